@@ -1,0 +1,35 @@
+// A 256-word generator of the ISAAC family; lays out every board.
+#pragma once
+#include "lang/Object.h"
+#include <cstdint>
+
+namespace lang {
+
+class IntArray;
+
+class Random : public Object {
+public:
+    Random();
+    ~Random() override;
+    Random(const Random&) = delete;
+    Random& operator=(const Random&) = delete;
+
+    void seed(IntArray* words);      // exactly 256 words
+    uint32_t next();
+    int nextInt(int n);              // 0..n inclusive
+    bool isInstanceOf(const char* name) override;
+
+    // The C run-time generator's seeding: state = tick, one draw k,
+    // k mod 10000 discarded, then 256 words. The caller owns the array.
+    static IntArray* seedWords(uint32_t tick);
+
+private:
+    uint32_t* results;
+    uint32_t* memory;
+    uint32_t a, b, c;
+    int remaining;
+
+    void generate();
+};
+
+}  // namespace lang
