@@ -49,7 +49,7 @@ void doubleText(double v, char* out, size_t size) {
         trimFraction(e);
         std::snprintf(out, size, "%se%c%03d", e, exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
     } else {
-        std::snprintf(out, size, "%.*f", 8 - exp, v);
+        std::snprintf(out, size, "%#.*f", 8 - exp, v);
         trimFraction(out);
     }
 }

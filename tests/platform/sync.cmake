@@ -1,0 +1,3 @@
+quadrill_test(platform_sync_tests LABEL unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sync_test.cpp
+  DEPS quadrill_platform)

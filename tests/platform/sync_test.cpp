@@ -1,0 +1,86 @@
+#include "platform/Process.h"
+#include "platform/Sync.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace plat;
+
+TEST(Sync, RecursiveLockReentersAndExcludesOthers) {
+    RecursiveLock l;
+    l.lock();
+    l.lock();
+    std::atomic<bool> got{true};
+    std::thread([&] { got = l.tryLock(); if (got) l.unlock(); }).join();
+    EXPECT_FALSE(got);
+    l.unlock();
+    std::thread([&] { got = l.tryLock(); if (got) l.unlock(); }).join();
+    EXPECT_FALSE(got);   // still held once
+    l.unlock();
+    std::thread([&] { got = l.tryLock(); if (got) l.unlock(); }).join();
+    EXPECT_TRUE(got);
+}
+
+TEST(Sync, ManualEventReleasesAllAndStaysSet) {
+    Event e(true);
+    EXPECT_FALSE(e.wait(10));
+    std::atomic<int> woken{0};
+    std::thread a([&] { if (e.wait(5000)) woken++; });
+    std::thread b([&] { if (e.wait(5000)) woken++; });
+    sleep(20);
+    e.set();
+    a.join();
+    b.join();
+    EXPECT_EQ(woken, 2);
+    EXPECT_TRUE(e.wait(0));
+    e.reset();
+    EXPECT_FALSE(e.wait(0));
+}
+
+TEST(Sync, AutoEventReleasesOneWaiterAndResets) {
+    Event e(false, true);
+    EXPECT_TRUE(e.wait(0));
+    EXPECT_FALSE(e.wait(0));
+    std::atomic<int> woken{0};
+    std::thread a([&] { if (e.wait(300)) woken++; });
+    std::thread b([&] { if (e.wait(300)) woken++; });
+    sleep(20);
+    e.set();
+    a.join();
+    b.join();
+    EXPECT_EQ(woken, 1);
+}
+
+TEST(Sync, ThreadJoinWithTimeLimit) {
+    std::atomic<bool> go{false};
+    struct Arg { std::atomic<bool>* go; uint32_t id; } arg{&go, 0};
+    Hthread t = createThread([](void* p) -> unsigned {
+        Arg* a = static_cast<Arg*>(p);
+        a->id = currentThreadId();
+        while (!*a->go) sleep(1);
+        return 0;
+    }, &arg);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(threadId(t), 0u);
+    EXPECT_NE(threadId(t), currentThreadId());
+    EXPECT_FALSE(joinThread(t, 30));
+    go = true;
+    EXPECT_TRUE(joinThread(t, 5000));
+    EXPECT_EQ(arg.id, threadId(t));
+    closeThread(t);
+}
+
+TEST(Sync, TicksAreMonotonicMilliseconds) {
+    uint32_t a = tickCount();
+    sleep(30);
+    uint32_t b = tickCount();
+    EXPECT_GE(b - a, 25u);
+    EXPECT_LT(b - a, 5000u);
+}
+
+TEST(Process, ProgramPathNamesThisTest) {
+    std::string p = programPath();
+    EXPECT_EQ(p.substr(p.rfind('/') + 1), "platform_sync_tests");
+}
