@@ -35,9 +35,8 @@ void writeLibrary(const std::string& path, const std::vector<std::pair<std::stri
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(z, nullptr);
     for (auto& e : entries) {
-        char* copy = static_cast<char*>(std::malloc(e.second.size() + 1));
-        std::memcpy(copy, e.second.data(), e.second.size());
-        zip_source_t* src = zip_source_buffer(z, copy, e.second.size(), 1);
+        // The entries outlive zip_close, which is when libzip reads them.
+        zip_source_t* src = zip_source_buffer(z, e.second.data(), e.second.size(), 0);
         ASSERT_GE(zip_file_add(z, e.first.c_str(), src, ZIP_FL_OVERWRITE), 0);
     }
     ASSERT_EQ(zip_close(z), 0);
