@@ -84,3 +84,34 @@ TEST(Process, ProgramPathNamesThisTest) {
     std::string p = programPath();
     EXPECT_EQ(p.substr(p.rfind('/') + 1), "platform_sync_tests");
 }
+
+#include "platform/MmTimer.h"
+#include "platform/Shell.h"
+
+TEST(MmTimer, PeriodicTimerSetsTheEventOnAFixedSchedule) {
+    Event e(false);
+    uint32_t t0 = timeGetTime();
+    unsigned id = timeSetEvent(10, &e);
+    ASSERT_NE(id, 0u);
+    int sets = 0;
+    while (timeGetTime() - t0 < 300)
+        if (e.wait(50)) sets++;
+    timeKillEvent(id);
+    // About 30 periods; loose bounds, this is a behaviour check, not a benchmark.
+    EXPECT_GE(sets, 15);
+    EXPECT_LE(sets, 31);
+    e.reset();
+    EXPECT_FALSE(e.wait(40));   // nothing after the kill
+    timeKillEvent(id);          // twice is harmless
+    EXPECT_EQ(timeSetEvent(10, nullptr), 0u);
+}
+
+TEST(Shell, OnlyWebAndFileAddressesOpen) {
+    struct { const char* url; bool ok; } cases[] = {
+        {"https://example.org/quadrill", true}, {"HTTP://x", true}, {"file:///usr/share/doc", true},
+        {"ftp://x", false}, {"javascript:alert(1)", false}, {"--help", false}, {"", false},
+        {"/etc/passwd", false}, {"https://x\n--version", false}, {nullptr, false},
+    };
+    for (auto& c : cases) EXPECT_EQ(isOpenableUrl(c.url), c.ok) << (c.url ? c.url : "null");
+    EXPECT_FALSE(openUrl("ftp://x"));
+}

@@ -1,0 +1,37 @@
+// The per-user settings store: one text file per key under
+// $XDG_CONFIG_HOME (default ~/.config). Key "Software\Maker\App" is the
+// file Maker/App there. Every write re-reads the file under a lock, writes a
+// temporary file, syncs it and renames it over the old one, so two running
+// copies lose nothing and a crash leaves the last good file. A damaged file
+// reads as missing values.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+struct RegKey;
+using Hkey = RegKey*;
+
+enum RegType { REG_NONE = 0, REG_SZ = 1, REG_DWORD = 4 };
+enum RegResult { REG_OK = 0, REG_NOT_FOUND = 2, REG_MORE_DATA = 234, REG_FAILED = 1 };
+
+// Opens an existing key; null when it does not exist.
+Hkey regOpenKey(const char* path);
+// Opens the key, creating it (and its folders) when needed; null on failure.
+Hkey regCreateKey(const char* path);
+void regCloseKey(Hkey key);
+
+// Reads a value. On entry *size is the buffer's size; on return the value's
+// size (REG_SZ includes its terminating NUL). REG_MORE_DATA when the buffer
+// is too small (nothing copied).
+int regQueryValue(Hkey key, const char* name, int* type, void* data, size_t* size);
+// Writes a value durably. REG_SZ data is the text and its NUL.
+int regSetValue(Hkey key, const char* name, int type, const void* data, size_t size);
+int regDeleteValue(Hkey key, const char* name);
+
+// The file that holds a key (for tests and tools).
+std::string regKeyFile(const char* path);
+
+}  // namespace plat
