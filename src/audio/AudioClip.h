@@ -62,6 +62,7 @@ private:
     bool failed;
 
     void stopLocked();
+    void freeLocked();
     bool playingLocked();
     bool ensureLoadedLocked();
 };
