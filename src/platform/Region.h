@@ -18,5 +18,13 @@ bool ptInRegion(Hrgn r, int x, int y);
 int getRgnBox(Hrgn r, Rect* box);             // returns a RegionKind
 void setRectRgn(Hrgn r, int left, int top, int right, int bottom);
 std::vector<Rect> regionRects(Hrgn r);        // the region's disjoint rectangles, in band order
+// The union of count rectangles (empty ones are skipped).
+Hrgn createRectsRgn(const Rect* rects, int count);
+Hrgn copyRgn(Hrgn r);                         // a new region equal to r (empty for null)
+bool equalRgn(Hrgn a, Hrgn b);                // same set of pixels
+
+// Coordinates are limited to +-2^30: rectangles are cut to that range, and
+// an offset that would move a region beyond it fails (REGION_ERROR) and
+// leaves the region as it was.
 
 }  // namespace plat
