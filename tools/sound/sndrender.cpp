@@ -75,6 +75,13 @@ int main(int argc, char** argv)
         } else {
             std::printf("type=%s duration=%.2f\n", Mix_GetMusicType(m) == MUS_MOD ? "MOD" : "other",
                         Mix_MusicDuration(m));
+            // A module that jumps back to its start never ends by itself:
+            // render one pass.
+            double dur = Mix_MusicDuration(m);
+            if (dur > 0 && dur < maxSec) {
+                std::lock_guard<std::mutex> g(gLock);
+                gLimit = (size_t)(dur * 22050) * 2;
+            }
             Mix_PlayMusic(m, 1);
             while (Mix_PlayingMusic()) {
                 SDL_Delay(5);

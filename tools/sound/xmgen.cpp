@@ -246,11 +246,18 @@ Score readScore(const std::string& path)
                 throw Error(ctx + ": unexpected '" + kw + "' in instrument");
             break;
         case GROOVE:
-            if (w.size() != 2)
+            if (w.size() < 2)
                 throw Error(ctx + ": groove line is INSTR PATTERN");
             if (sc.grooves[grooveName].size() >= kChannels - DRUMS)
                 throw Error(ctx + ": too many drum lines");
-            sc.grooves[grooveName].emplace_back(w[0], w[1]);
+            {
+                std::string r;
+                for (size_t i = 1; i < w.size(); ++i)
+                    for (char ch : w[i])
+                        if (ch != '|')
+                            r += ch;
+                sc.grooves[grooveName].emplace_back(w[0], r);
+            }
             break;
         case PATTERN:
             if (kw == "chords") {
@@ -434,11 +441,26 @@ void keyOff(Cell& c)
     c.inst = 0;
 }
 
+// A rhythm is one string, possibly split into words and bars by '|'.
+std::string rhythmOf(const Track& t)
+{
+    std::string r;
+    for (auto& tok : t.tokens)
+        for (char ch : tok)
+            if (ch != '|')
+                r += ch;
+    if (r.empty())
+        throw Error(t.ctx + ": empty rhythm");
+    return r;
+}
+
 void fillMelody(const Score& sc, const Track& t, int ch, Grid& g)
 {
     int inst = sc.instIndex(t.instr, t.ctx);
     int row = 0, len = 4;
     for (const auto& tok : t.tokens) {
+        if (tok == "|")
+            continue;
         auto c = tok.find(':');
         std::string what = tok.substr(0, c);
         if (c != std::string::npos)
@@ -477,11 +499,7 @@ int chordTone(const Chord& c, char d, int low, const std::string& ctx)
 void fillRhythm(const Score& sc, const PatternDef& p, const Track& t, int ch, int low, Grid& g)
 {
     int inst = sc.instIndex(t.instr, t.ctx);
-    std::string r;
-    for (auto& tok : t.tokens)
-        r += tok;
-    if (r.empty())
-        throw Error(t.ctx + ": empty rhythm");
+    std::string r = rhythmOf(t);
     for (int row = 0; row < sc.rows(); ++row) {
         char d = r[row % r.size()];
         if (d == '.')
@@ -533,11 +551,7 @@ std::vector<int> voice(const Chord& c, const std::vector<int>& prev, int oct)
 void fillPad(const Score& sc, const PatternDef& p, const Track& t, Grid& g)
 {
     int inst = sc.instIndex(t.instr, t.ctx);
-    std::string r;
-    for (auto& tok : t.tokens)
-        r += tok;
-    if (r.empty())
-        throw Error(t.ctx + ": empty rhythm");
+    std::string r = rhythmOf(t);
     std::vector<int> prev;
     bool sounding = false;
     for (int row = 0; row < sc.rows(); ++row) {
