@@ -6,7 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
-cmake --build "$BUILD" --target quadrill_sounds quadrill_sndrender >/dev/null
+if ! log=$(cmake --build "$BUILD" --target quadrill_sounds quadrill_sndrender 2>&1); then
+  echo "$log" >&2
+  exit 1
+fi
 DIR="$BUILD/gen/sound"
 RENDER="$BUILD/tools/quadrill_sndrender"
 TMP=$(mktemp -d)
