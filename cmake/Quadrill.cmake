@@ -16,18 +16,30 @@ function(quadrill_library name)
 endfunction()
 
 # quadrill_test(name LABEL unit|integration|e2e SOURCES ... DEPS ... [ENV k=v ...] [TIMEOUT s])
-# A GoogleTest binary whose cases become separate CTest tests.
+# A GoogleTest binary whose cases become separate CTest tests. The ENV
+# pairs are compiled into the test's main (tests/test_main.cpp), which sets
+# them before any test runs: CTest's ENVIRONMENT property does not survive
+# gtest_discover_tests with more than one entry.
 function(quadrill_test name)
   cmake_parse_arguments(Q "" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
   if(NOT Q_TIMEOUT)
     set(Q_TIMEOUT 120)
   endif()
-  add_executable(${name} ${Q_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${Q_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   set(env "QUADRILL_BIN_DIR=${QUADRILL_BIN_DIR}" "QUADRILL_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${Q_ENV})
+  set(lines "")
+  foreach(pair ${env})
+    string(REPLACE "\\" "\\\\" pair "${pair}")
+    string(REPLACE "\"" "\\\"" pair "${pair}")
+    string(APPEND lines "    \"${pair}\",\n")
+  endforeach()
+  set(envdir ${CMAKE_CURRENT_BINARY_DIR}/${name}_env)
+  file(GENERATE OUTPUT ${envdir}/test_env.h
+       CONTENT "// Generated: the environment of ${name}.\nstatic const char* const kTestEnv[] = {\n${lines}    nullptr};\n")
+  add_executable(${name} ${Q_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests ${envdir})
+  target_link_libraries(${name} PRIVATE ${Q_DEPS} GTest::gtest Threads::Threads)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${Q_LABEL}" TIMEOUT ${Q_TIMEOUT} ENVIRONMENT "${env}")
+    PROPERTIES LABELS "${Q_LABEL}" TIMEOUT ${Q_TIMEOUT})
 endfunction()

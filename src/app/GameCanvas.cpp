@@ -1,0 +1,443 @@
+#include "app/GameCanvas.h"
+#include "app/InputThread.h"
+#include "app/RenderThread.h"
+#include "app/User.h"
+#include "audio/AudioClip.h"
+#include "gfx/Event.h"
+#include "gfx/Frame.h"
+#include "gfx/Graphics.h"
+#include "gfx/Image.h"
+#include "lang/Exception.h"
+#include "lang/StreamTokenizer.h"
+#include "lang/Streams.h"
+#include "platform/MessageBox.h"
+#include "sprite/Sprite.h"
+
+using lang::Rectangle;
+using lang::String;
+using lang::SyncLock;
+
+namespace {
+// A list longer than this is not an asset list: refuse to allocate for it.
+const int kMaxListCount = 100000;
+}
+
+GameCanvas::GameCanvas()
+    : currentEvent(nullptr), framePeriod(40), frameSkip(true), soundOn(true), eventQueue(10),
+      windowGraphics(nullptr), bufferGraphics(nullptr), backBuffer(nullptr), dirty(false), frameCount(0),
+      inputThread(nullptr), renderThread(nullptr), running(false), statusShown(false), stopped(false),
+      held(false), music(nullptr), user(nullptr), progress(0), progressSum(0), clearDirty(true),
+      status("Loading..."), assetsSet(false), placeholder(nullptr), option(false), reserved(0),
+      wholeDirty(false) {}
+
+GameCanvas::~GameCanvas() {
+    if (user) user->release();
+    user = nullptr;
+    shutdown();
+    for (int i = 0; i < sprites.length(); i++)
+        if (sprites[i]) sprites[i]->release();
+    sprites.setLength(0);
+    for (int i = 0; i < clips.length(); i++)
+        if (clips[i]) clips[i]->release();
+    clips.setLength(0);
+    releaseStrings(textList);
+    releaseStrings(imageNameList);
+    releaseStrings(soundNameList);
+    if (placeholder) placeholder->release();
+}
+
+bool GameCanvas::isInstanceOf(const char* name) {
+    return lang::classNameIs(name, "GameCanvas") || Component::isInstanceOf(name);
+}
+
+void GameCanvas::releaseStrings(lang::StringArray& list) {
+    for (int i = 0; i < list.length(); i++) {
+        if (list[i]) list[i]->release();
+        list[i] = nullptr;
+    }
+}
+
+// ---- window hooks (main thread)
+
+void GameCanvas::setSize(int w, int h) {
+    Component::setSize(w, h);
+    setBufferSize(w, h);
+}
+
+void GameCanvas::queueEvent(Event* e) {
+    if (!e || !running || stopped) return;
+    SyncLock q(&eventQueue);
+    if (stopped) return;
+    eventQueue.addElement(e);
+    eventQueue.notifyAll();
+}
+
+bool GameCanvas::mouseDown(Event* e, int, int) {
+    if (!running) return false;
+    queueEvent(e);
+    return true;
+}
+
+bool GameCanvas::mouseMove(Event* e, int, int) {
+    queueEvent(e);
+    return true;
+}
+
+bool GameCanvas::mouseDrag(Event* e, int x, int y) { return mouseMove(e, x, y); }
+
+bool GameCanvas::keyDown(Event*, int key) {
+    if (running && (key == 83 || key == 115)) {
+        setSoundOn(!soundOn);
+        return true;
+    }
+    return false;
+}
+
+void GameCanvas::paint(Graphics* g) {
+    if (running) {
+        SyncLock s(this);
+        if (backBuffer) g->drawImage(backBuffer, 0, 0);
+    } else {
+        g->setColor(&background);
+        lang::Dimension d = getSize();
+        g->fillRect(0, 0, d.width, d.height);
+    }
+}
+
+void GameCanvas::update(Graphics* g) {
+    {
+        // The render thread reads both under the monitor.
+        SyncLock s(this);
+        if (!windowGraphics) windowGraphics = getGraphics();
+        if (!backBuffer) {
+            lang::Dimension d = getSize();
+            setBufferSize(d.width, d.height);
+        }
+    }
+    paint(g);
+}
+
+// ---- hooks and settings
+
+void GameCanvas::iconified() {}
+
+void GameCanvas::setPlaceholder(Image* img) {
+    if (img) img->addRef();
+    if (placeholder) placeholder->release();
+    placeholder = img;
+}
+
+void GameCanvas::setOption(bool on) { option = on; }
+
+void GameCanvas::init(const String& dir, User* u, const String& list, int r) {
+    directory = dir;
+    listName = list;
+    if (u) u->addRef();
+    if (user) user->release();
+    user = u;
+    reserved = r;
+}
+
+bool GameCanvas::isHeld() { return held; }
+
+bool GameCanvas::isConfigured() { return false; }
+
+void GameCanvas::close() {
+    Component* p = getParent();
+    if (p && p->isInstanceOf("Frame")) static_cast<Frame*>(p)->dispose();
+}
+
+void GameCanvas::setStatus(const String& text) {
+    statusShown = true;
+    status = text;
+    if (!running) repaint();
+    else dirty = true;
+}
+
+void GameCanvas::setStatusStep(const String& text, int step) {
+    if ((step == progress && text.equals(status)) || statusShown) return;
+    status = text;
+    if (step > 0) progress = step;
+    repaint();
+}
+
+void GameCanvas::setProgress(int percent, int increment) {
+    progressSum += increment;
+    if (percent != progress) {
+        progress = percent < 100 ? percent : 100;
+        repaint();
+    }
+}
+
+void GameCanvas::setBufferSize(int w, int h) {
+    if (w == 0 || h == 0) return;
+    SyncLock s(this);
+    if (backBuffer && backBuffer->getWidth() == w && backBuffer->getHeight() == h) return;
+    if (backBuffer) {
+        backBuffer->flush();
+        backBuffer->release();
+        backBuffer = nullptr;
+    }
+    if (bufferGraphics) {
+        bufferGraphics->release();
+        bufferGraphics = nullptr;
+    }
+    backBuffer = new Image(w, h);
+}
+
+// ---- sound
+
+void GameCanvas::setSoundOn(bool on) {
+    soundOn = on;
+    if (on) {
+        loopClip(music);
+    } else {
+        stopClip(music);
+        for (int i = 0; i < clips.length(); i++) stopSound(i);
+    }
+}
+
+void GameCanvas::playClip(AudioClip* c) {
+    if (c && soundOn) c->play();
+}
+
+void GameCanvas::playSound(int i) {
+    if (i >= 0 && i < clips.length() && clips[i]) playClip(static_cast<AudioClip*>(clips[i]));
+}
+
+void GameCanvas::loopClip(AudioClip* c) {
+    if (c && soundOn) c->loop();
+}
+
+void GameCanvas::loopSound(int i) {
+    if (i >= 0 && i < clips.length() && clips[i]) loopClip(static_cast<AudioClip*>(clips[i]));
+}
+
+void GameCanvas::stopClip(AudioClip* c) {
+    if (c) c->stop();
+}
+
+void GameCanvas::stopSound(int i) {
+    if (i >= 0 && i < clips.length() && clips[i]) stopClip(static_cast<AudioClip*>(clips[i]));
+}
+
+// ---- threads
+
+void GameCanvas::start() {
+    SyncLock s(this);
+    running = true;
+    if (placeholder) {
+        placeholder->flush();
+        placeholder->release();
+        placeholder = nullptr;
+    }
+    if (!inputThread) inputThread = new InputThread(this);
+    if (!renderThread) renderThread = new RenderThread(this);
+    loopClip(music);
+    stopped = false;
+    repaint();
+}
+
+void GameCanvas::stop() {
+    InputThread* in;
+    RenderThread* rt;
+    {
+        SyncLock s(this);
+        stopClip(music);
+        for (int i = 0; i < clips.length(); i++) stopSound(i);
+        in = inputThread;
+        rt = renderThread;
+        inputThread = nullptr;
+        renderThread = nullptr;
+        if (in) in->requestStop();
+        if (rt) rt->requestStop();
+        if (windowGraphics) {
+            windowGraphics->dispose();
+            windowGraphics->release();
+            windowGraphics = nullptr;
+        }
+        if (bufferGraphics) {
+            bufferGraphics->dispose();
+            bufferGraphics->release();
+            bufferGraphics = nullptr;
+        }
+        stopped = true;
+    }
+    if (in) {
+        {
+            // Wake it now rather than at the end of its 3-second wait.
+            SyncLock q(&eventQueue);
+            eventQueue.notifyAll();
+        }
+        in->join(0);
+        in->release();
+    }
+    if (rt) {
+        rt->join(0);
+        rt->release();
+    }
+}
+
+void GameCanvas::shutdown() {
+    if (!stopped) stop();
+    SyncLock s(this);
+    if (backBuffer) {
+        backBuffer->flush();
+        backBuffer->release();
+        backBuffer = nullptr;
+    }
+}
+
+// ---- assets
+
+void GameCanvas::setAssets(lang::ImageArray*, lang::ObjectArray* sounds) {
+    invalidate(nullptr);
+    {
+        SyncLock s(&clips);
+        int n = sounds ? sounds->length() : 0;
+        for (int i = 0; i < clips.length(); i++)
+            if (clips[i]) clips[i]->release();
+        clips.setLength(n);
+        for (int i = 0; i < n; i++) clips[i] = (*sounds)[i];
+    }
+    releaseStrings(imageNameList);
+    releaseStrings(soundNameList);
+    imageNameList.setLength(0);
+    assetsSet = true;
+}
+
+lang::StringArray* GameCanvas::soundNames() { return &soundNameList; }
+lang::StringArray* GameCanvas::imageNames() { return &imageNameList; }
+
+void GameCanvas::readStrings(lang::StreamTokenizer* t, lang::StringArray& list) {
+    releaseStrings(list);
+    int n = t->nextToken() == lang::StreamTokenizer::TOKEN_NUMBER ? int(t->tokenNumber) : 0;
+    if (n < 0 || n > kMaxListCount) n = 0;
+    list.setLength(n);
+    for (int i = 0; i < n; i++) {
+        t->nextToken();
+        list[i] = new String(t->tokenText);
+    }
+}
+
+void GameCanvas::loadAssetList(const String& dir) {
+    assetsSet = false;
+    lang::InputStream* in = nullptr;
+    lang::StreamTokenizer* t = nullptr;
+    try {
+        if (listName.startsWith("+")) in = new lang::ByteArrayInputStream(listName);
+        else in = new lang::FileInputStream(listName, dir);
+        t = new lang::StreamTokenizer(in);
+        t->setEolSignificant(false);
+        t->setCommentChar(59);
+        t->setQuoteChar(34);
+        t->setNumberChars();
+        readStrings(t, imageNameList);
+        readStrings(t, soundNameList);
+        int n = t->nextToken() == lang::StreamTokenizer::TOKEN_NUMBER ? int(t->tokenNumber) : 0;
+        if (n < 0 || n > kMaxListCount) n = 0;
+        layout.setLength(n);
+        for (int i = 0; i < n; i++)
+            layout[i] = t->nextToken() == lang::StreamTokenizer::TOKEN_NUMBER ? int(t->tokenNumber) : 0;
+        readStrings(t, textList);
+    } catch (lang::Exception* e) {
+        String text = e->toString();
+        plat::messageBox(hwnd, text.text(), "Quadrill", plat::MB_OK);
+        e->release();
+    }
+    if (t) t->release();
+    if (in) {
+        in->close();
+        in->release();
+    }
+}
+
+// ---- frames (render thread)
+
+void GameCanvas::tick() {
+    SyncLock s(this);
+    for (int i = 0; i < sprites.length(); i++) {
+        Sprite* sp = sprites.get(i);
+        if (!sp) continue;
+        tickRect = Rectangle(0, 0, 0, 0);
+        if (sp->update(frameCount, &tickRect)) invalidate(&tickRect);
+    }
+    frameCount++;
+}
+
+void GameCanvas::repaintArea(Rectangle* r) { invalidate(r); }
+
+void GameCanvas::invalidate(Rectangle* r) {
+    SyncLock s(this);
+    if (r && r->width == 0) return;
+    dirty = true;
+    if (r) {
+        if (dirtyRect.width == 0) dirtyRect = *r;
+        else dirtyRect.add(*r);
+        // While the whole canvas is dirty, a part adds nothing (and must not
+        // narrow the empty, unlimited region to itself).
+        if (!wholeDirty) dirtyRegion.add(r);
+    } else {
+        lang::Dimension d = getSize();
+        dirtyRect = Rectangle(0, 0, d.width, d.height);
+        dirtyRegion.clear();
+        wholeDirty = true;
+    }
+}
+
+void GameCanvas::render() {
+    if (!dirty) return;
+    Graphics* g = nullptr;
+    Image* buffer = nullptr;
+    {
+        SyncLock s(this);
+        if (!windowGraphics) return;
+        g = windowGraphics->create();
+        g->setClip(&dirtyRegion);
+        paintSprites();
+        buffer = backBuffer;
+        if (buffer) buffer->addRef();
+    }
+    if (buffer) {
+        g->drawImage(buffer, 0, 0);
+        buffer->release();
+    }
+    g->dispose();
+    g->release();
+}
+
+void GameCanvas::paintSprites() {
+    SyncLock s(this);
+    dirty = false;
+    if (!bufferGraphics) {
+        if (!backBuffer) return;
+        bufferGraphics = backBuffer->getGraphics();
+    }
+    Graphics* g = bufferGraphics->create();
+    g->setColor(&background);
+    if (dirtyRect.width > 0) {
+        g->setClip(&dirtyRegion);
+        if (clearDirty) g->fillRect(dirtyRect.x, dirtyRect.y, dirtyRect.width, dirtyRect.height);
+    }
+    for (int i = 0; i < sprites.length(); i++) {
+        Sprite* sp = sprites.get(i);
+        if (sp && dirtyRegion.intersects(sp->getBounds())) sp->paint(g);
+    }
+    dirtyRect = Rectangle(0, 0, 0, 0);
+    dirtyRegion.clear();
+    wholeDirty = false;
+    g->dispose();
+    g->release();
+    if (statusShown) {
+        Graphics* box = bufferGraphics->create();
+        box->setColor(&lang::black);
+        lang::Dimension d = getSize();
+        int a = d.width / 2, b = d.height / 2;
+        box->fillRect(a / 2, b / 2, a, b);
+        box->setColor(&lang::white);
+        box->dispose();
+        box->release();
+    }
+}
+
+bool GameCanvas::dispatchEvent() { return true; }
