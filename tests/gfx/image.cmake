@@ -5,3 +5,6 @@ quadrill_test(gfx_fancy_test LABEL unit
 quadrill_test(gfx_decode_test LABEL unit
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/decode_reference_test.cpp
   DEPS quadrill_gfx TIMEOUT 120)
+quadrill_test(gfx_decode_gif_test LABEL unit
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/decode_gif_test.cpp
+  DEPS quadrill_gfx TIMEOUT 300)
