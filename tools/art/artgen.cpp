@@ -122,14 +122,6 @@ std::string shadowFilter(const std::string& id, double blur, double dy, double o
                id.c_str(), blur, dy, op);
 }
 
-std::string glowFilter(const std::string& id, const char* colour, double blur) {
-    return fmt("<filter id=\"%s\" x=\"-30%%\" y=\"-30%%\" width=\"160%%\" height=\"160%%\">"
-               "<feGaussianBlur in=\"SourceAlpha\" stdDeviation=\"%.1f\" result=\"b\"/>"
-               "<feFlood flood-color=\"%s\"/><feComposite in2=\"b\" operator=\"in\"/>"
-               "<feMerge><feMergeNode/><feMergeNode/><feMergeNode in=\"SourceGraphic\"/></feMerge></filter>",
-               id.c_str(), blur, colour);
-}
-
 // A framed panel: gradient body, light inner edge, optional header band.
 void panel(Svg& s, const std::string& id, double x, double y, double w, double h, double r, double opacity = 1,
            int header = 0) {
@@ -260,11 +252,11 @@ std::string bomb(double ox, double oy, double size, bool lit) {
              c - 0.5, c + 2, size * 0.36);
     g += fmt("<rect x=\"%.2f\" y=\"%.2f\" width=\"5\" height=\"4\" rx=\"1\" fill=\"#555a70\" stroke=\"#000\" "
              "stroke-width=\"0.8\" transform=\"rotate(40 %.2f %.2f)\"/>",
-             c + 4.2, c - 7.8, c + 6.7, c - 5.8);
-    g += fmt("<path d=\"M%.2f,%.2f q3,-4 6,-3\" fill=\"none\" stroke=\"#c8a66a\" stroke-width=\"1.6\" "
+             c + 2.6, c - 8.6, c + 5.1, c - 6.6);
+    g += fmt("<path d=\"M%.2f,%.2f q2,-3 4.5,-2.5\" fill=\"none\" stroke=\"#c8a66a\" stroke-width=\"1.6\" "
              "stroke-linecap=\"round\"/>",
-             c + 7.5, c - 7.5);
-    double sx = c + 13.2, sy = c - 10.8, sr = lit ? 6.5 : 3.8;
+             c + 5.6, c - 8.4);
+    double sx = c + 10.2, sy = c - 10.2, sr = lit ? 5.2 : 3.2;
     g += fmt("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"%.2f\" fill=\"url(#spark)\"/>", sx - 0.8, sy + 0.6, sr);
     g += fmt("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"1.3\" fill=\"url(#bombball)\" opacity=\"0\"/>", sx, sy);
     // highlight
@@ -538,9 +530,9 @@ Svg background() {
 
     // right column
     const double px = 384, pw = 240, cx = px + pw / 2;
-    emblem(s, px + 8, 18, 17);
-    wordmark(s, cx + 20, 58, 38, "wm");
-    s.add(text(cx + 20, 78, 11, "middle", MUTED, "BLOCK  CLEARING  PUZZLE", "bold", "letter-spacing=\"1.5\""));
+    emblem(s, px + 6, 22, 17);
+    wordmark(s, cx + 21, 58, 34, "wm");
+    s.add(text(cx + 21, 78, 10.5, "middle", MUTED, "BLOCK CLEARING PUZZLE", "bold", "letter-spacing=\"1.6\""));
     // display boxes: label on the left, the number drawn right-aligned at L3
     const char* labels[3] = {"SCORE", "LEVEL", "ROWS LEFT"};
     for (int i = 0; i < 3; i++) {
@@ -554,7 +546,8 @@ Svg background() {
         s.add(text(px + 20, y + 17, 11, "start", MUTED, labels[i], "bold", "letter-spacing=\"1.2\""));
     }
     // key reminder at the bottom
-    s.add(text(cx, 468, 11, "middle", MUTED, "P  pause    S  sound on/off    Esc  window", "bold"));
+    s.add(text(cx, 468, 11, "middle", MUTED, "P pause  \xC2\xB7  S sound on/off  \xC2\xB7  Esc window", "bold",
+               "xml:space=\"preserve\""));
     return s;
 }
 
@@ -588,7 +581,7 @@ Svg boardBackdrop() {
 Svg incomingRow() {
     Svg s(BOARD_W, CELL);
     s.def(vgrad("gl", "#ffffff", "#ffffff", 0.22, 0.0));
-    s.add(fmt("<rect x=\"1\" y=\"1\" width=\"%d\" height=\"%d\" rx=\"5\" fill=\"#150f28\" fill-opacity=\"0.25\" "
+    s.add(fmt("<rect x=\"1\" y=\"1\" width=\"%d\" height=\"%d\" rx=\"5\" fill=\"#150f28\" fill-opacity=\"0.12\" "
               "stroke=\"%s\" stroke-opacity=\"0.85\" stroke-width=\"2\"/>",
               BOARD_W - 2, CELL - 2, GOLD));
     s.add(fmt("<rect x=\"4\" y=\"3\" width=\"%d\" height=\"%d\" rx=\"3\" fill=\"url(#gl)\"/>", BOARD_W - 8, CELL / 2 - 2));
@@ -605,47 +598,46 @@ Svg infoPanel() {
               BOARD_W - 6, BOARD_H - 6, PANEL_EDGE));
     double cx = BOARD_W / 2.0;
     s.def(vgrad("tg", "#fff4b0", GOLD_DEEP));
-    s.add(outlined(cx, 40, 26, "middle", "url(#tg)", "HOW TO PLAY", "#0a0c22", 4));
-    double y = 66;
+    s.add(outlined(cx, 36, 24, "middle", "url(#tg)", "HOW TO PLAY", "#0a0c22", 4));
+    double y = 60;
     auto line = [&](const std::string& t, const char* colour = INK, double size = 13) {
         s.add(text(cx, y, size, "middle", colour, t, "normal"));
-        y += size + 5;
+        y += size + 4;
     };
     line("Click a group of three or more touching");
     line("blocks of one colour to clear it.");
-    y += 4;
     // the four blocks with their shapes
     for (int k = 0; k < 4; k++)
-        s.add(plainBlock(k, cx - 2 * 34 + k * 34 + 4, y - 8, 26));
-    y += 30;
+        s.add(plainBlock(k, cx - 2 * 32 + k * 32 + 3, y - 6, 26));
+    y += 32;
     line("New blocks fill the bottom row. When it is");
     line("full, the whole stack moves up one row.");
     line("Don't let the stack reach the top!", GOLD);
-    y += 8;
-    s.add(colourBomb(1, 28, y - 10, 26, false));
-    s.add(text(64, y + 1, 13, "start", INK, "Colour bomb: clears every", "normal"));
-    s.add(text(64, y + 17, 13, "start", INK, "block of its colour.", "normal"));
-    y += 40;
-    s.add(bomb(28, y - 10, 26, false));
-    s.add(text(64, y + 1, 13, "start", INK, "Bomb: blasts all blocks", "normal"));
-    s.add(text(64, y + 17, 13, "start", INK, "around it.", "normal"));
-    y += 44;
+    y += 2;
+    s.add(colourBomb(1, 30, y - 8, 26, false));
+    s.add(text(66, y + 3, 13, "start", INK, "Colour bomb: clears every", "normal"));
+    s.add(text(66, y + 19, 13, "start", INK, "block of its colour.", "normal"));
+    y += 36;
+    s.add(bomb(30, y - 8, 26, false));
+    s.add(text(66, y + 3, 13, "start", INK, "Bomb: blasts all blocks", "normal"));
+    s.add(text(66, y + 19, 13, "start", INK, "around it.", "normal"));
+    y += 42;
     line("Big groups score a multiplier. At the end of");
     line("a level, empty rows and cells score points.");
     line("Clear the whole board for a big bonus.");
-    y += 10;
-    s.add(fmt("<line x1=\"30\" y1=\"%.0f\" x2=\"%d\" y2=\"%.0f\" stroke=\"%s\" stroke-opacity=\"0.5\"/>", y - 8,
-              BOARD_W - 30, y - 8, PANEL_EDGE));
-    s.add(outlined(cx, y + 10, 16, "middle", GOLD, "KEYS", "#0a0c22", 3));
-    y += 32;
+    y += 2;
+    s.add(fmt("<line x1=\"30\" y1=\"%.0f\" x2=\"%d\" y2=\"%.0f\" stroke=\"%s\" stroke-opacity=\"0.5\"/>", y - 6,
+              BOARD_W - 30, y - 6, PANEL_EDGE));
+    s.add(outlined(cx, y + 14, 15, "middle", GOLD, "KEYS", "#0a0c22", 3));
+    y += 34;
     const char* keys[][2] = {{"P", "pause the game"}, {"any key", "resume"}, {"S", "sound on / off"},
                              {"Esc", "leave full screen"}};
     for (auto& k : keys) {
-        s.add(text(cx - 14, y, 13, "end", GOLD, k[0], "bold"));
-        s.add(text(cx, y, 13, "start", INK, k[1], "normal"));
-        y += 18;
+        s.add(text(cx - 10, y, 13, "end", GOLD, k[0], "bold"));
+        s.add(text(cx + 2, y, 13, "start", INK, k[1], "normal"));
+        y += 17;
     }
-    s.add(text(cx, BOARD_H - 14, 12, "middle", MUTED, "Click this panel to close it.", "normal"));
+    s.add(text(cx, BOARD_H - 12, 11.5, "middle", MUTED, "Click this panel to close it.", "normal"));
     return s;
 }
 
@@ -784,7 +776,7 @@ Svg logo() {
 
 Svg partner() {
     // The maker's mark, bottom left of the loading screen.
-    Svg s(200, 56);
+    Svg s(240, 56);
     s.def("<radialGradient id=\"m\" cx=\"0.35\" cy=\"0.3\" r=\"0.8\"><stop offset=\"0\" stop-color=\"#ffffff\"/>"
           "<stop offset=\"0.3\" stop-color=\"#9fb8ff\"/><stop offset=\"1\" stop-color=\"#2c3aa8\"/></radialGradient>");
     s.add("<circle cx=\"28\" cy=\"28\" r=\"16\" fill=\"url(#m)\" stroke=\"#10143a\" stroke-width=\"1.5\"/>");
@@ -832,7 +824,7 @@ int main(int argc, char** argv) {
                             {{"The stack reached the top.", 14, INK}})},
         {"levelcomplete", banner(300, 100, "LEVEL COMPLETE", 31, "#fff4b0", GOLD_DEEP,
                                  {{"Counting empty cells and rows...", 14, INK}})},
-        {"cleared", banner(300, 96, "BOARD CLEARED!", 32, "#d0ffd8", "#2fb04c", {{"Clearance bonus", 14, INK}})},
+        {"cleared", banner(300, 96, "BOARD CLEARED!", 29, "#d0ffd8", "#2fb04c", {{"Clearance bonus", 14, INK}})},
         {"blocks", blockStrip()},
         {"digits", digitStrip(16, 24, 22, "#ffffff", "#b8d8ff", true)},
         {"digits_big", digitStrip(22, 32, 28, "#fff6c0", GOLD_DEEP, false)},
