@@ -54,7 +54,7 @@ TEST(FontSheet, FivePanelFontsThroughBothPaths) {
     g->setColor(&grey);
     g->fillRect(0, 0, W, H);
 
-    const char* sample = "Quadrill 1,234,567 J\xF6rg \xC9lise \xE7a";
+    const char* sample = "Quadrill 1,234,567 J\xF6rg \xC9lise \xE7" "a";
     int y = 0;
     for (int path = 0; path < 2; path++) {
         y += 10;
