@@ -8,3 +8,6 @@ quadrill_test(gfx_decode_test LABEL unit
 quadrill_test(gfx_decode_gif_test LABEL unit
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/decode_gif_test.cpp
   DEPS quadrill_gfx TIMEOUT 300)
+quadrill_test(gfx_graphics_test LABEL unit
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/graphics_image_test.cpp
+  DEPS quadrill_gfx)
