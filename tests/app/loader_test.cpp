@@ -1,0 +1,275 @@
+// Asset loading: archives written by our own archive tool (and damaged
+// copies of them), name marks and suffixes, the resource library, and the
+// canvas's verdict on the list.
+#include "app/ArchiveFormat.h"
+#include "app/GameCanvas.h"
+#include "app/LoaderFrame.h"
+#include "audio/AudioClip.h"
+#include "gfx/Image.h"
+#include "lang/Arrays.h"
+#include "lang/Exception.h"
+#include "lang/Streams.h"
+#include "lang/Vector.h"
+#include "platform/Sync.h"
+#include "platform/Window.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+using lang::String;
+
+namespace {
+
+// A 1x1 GIF: white pixel.
+const unsigned char kGif[] = {
+    'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+    0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+
+std::string tempDir() {
+    char tmpl[] = "/tmp/quadrill-loader-XXXXXX";
+    return mkdtemp(tmpl);
+}
+
+void writeBytes(const std::string& path, const std::vector<unsigned char>& b) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+std::vector<unsigned char> readBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Runs the project's archive tool.
+bool archiveTool(const std::string& out, const std::vector<std::string>& inputs) {
+    const char* tool = std::getenv("QUADRILL_ARCHIVE_TOOL");
+    if (!tool) return false;
+    std::string cmd = std::string(tool) + " '" + out + "'";
+    for (auto& i : inputs) cmd += " '" + i + "'";
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::vector<unsigned char> be(std::initializer_list<int> words) {
+    std::vector<unsigned char> out;
+    for (int w : words) {
+        unsigned char b[4];
+        archive::writeBE32(b, unsigned(w));
+        out.insert(out.end(), b, b + 4);
+    }
+    return out;
+}
+
+struct TestFrame : LoaderFrame {
+    int closes = 0;
+    void setDirectory(const std::string& d) { directory = d.c_str(); }
+    void onClose() override { closes++; }
+    void setStopped(bool s) { loadingStopped = s; }
+};
+
+struct TestCanvas : GameCanvas {
+    bool configured = true;
+    int imagesGiven = -1;
+    std::vector<int> widths;   // -1 for a null image
+    bool isConfigured() override { return configured; }
+    void setNames(std::vector<std::string> images, std::vector<std::string> sounds) {
+        imageNameList.setLength(int(images.size()));
+        for (size_t i = 0; i < images.size(); i++) imageNameList[int(i)] = new String(images[i].c_str());
+        soundNameList.setLength(int(sounds.size()));
+        for (size_t i = 0; i < sounds.size(); i++) soundNameList[int(i)] = new String(sounds[i].c_str());
+    }
+    void setAssets(lang::ImageArray* images, lang::ObjectArray* sounds) override {
+        imagesGiven = images->length();
+        for (int i = 0; i < images->length(); i++) {
+            Image* img = images->get(i);
+            widths.push_back(img ? img->getWidth() : -1);
+        }
+        GameCanvas::setAssets(images, sounds);
+    }
+};
+
+class Loader : public ::testing::Test {
+protected:
+    std::string dir;
+    TestFrame* frame = nullptr;
+    void SetUp() override {
+        dir = tempDir();
+        frame = new TestFrame;
+        frame->setDirectory(dir);
+        writeBytes(dir + "/pic.gif", std::vector<unsigned char>(kGif, kGif + sizeof kGif));
+    }
+    void TearDown() override {
+        if (frame->getCanvas()) {
+            frame->getCanvas()->stop();
+            frame->getCanvas()->shutdown();
+        }
+        frame->release();
+        lang::resourceLibraryName = "";
+    }
+    // The images one archive adds, as widths (-1: a null entry).
+    std::vector<int> load(const std::string& name) {
+        lang::Vector list(4);
+        frame->loadArchive(name.c_str(), &list);
+        std::vector<int> w;
+        for (int i = 0; i < list.size(); i++) {
+            Image* img = static_cast<Image*>(list.elementAt(i));
+            w.push_back(img ? img->getWidth() : -1);
+        }
+        return w;
+    }
+};
+
+}  // namespace
+
+TEST_F(Loader, ArchivesWrittenByTheTool) {
+    ASSERT_TRUE(archiveTool(dir + "/three.bin", {"-", dir + "/pic.gif", "-"}));
+    std::vector<unsigned char> a = readBytes(dir + "/three.bin");
+    ASSERT_EQ(archive::readBE32(a.data()), 3u);
+    ASSERT_EQ(archive::readBE32(a.data() + 4), a.size());
+    EXPECT_EQ(a[16] ^ archive::XOR_KEY, 'G');   // the data is scrambled
+    EXPECT_EQ(load("three.bin"), (std::vector<int>{-1, 1, -1}));
+    EXPECT_EQ(load("missing.bin"), std::vector<int>{});
+
+    // A declared size that lets the second entry pass its end: only the first.
+    std::vector<unsigned char> two = a;
+    std::vector<unsigned char> hdr = be({2, 8 + 4 + 0 + 4 + 10});
+    std::copy(hdr.begin(), hdr.end(), two.begin());
+    writeBytes(dir + "/short.bin", two);
+    EXPECT_EQ(load("short.bin"), (std::vector<int>{-1}));
+
+    // Cut inside the picture: the picture is skipped, later lengths read as -1.
+    std::vector<unsigned char> cut(a.begin(), a.begin() + 8 + 4 + 4 + 10);
+    writeBytes(dir + "/cut.bin", cut);
+    EXPECT_EQ(load("cut.bin"), (std::vector<int>{-1}));
+}
+
+TEST_F(Loader, ArchiveHeaderAndEntryCases) {
+    std::vector<unsigned char> gif(kGif, kGif + sizeof kGif);
+    for (auto& b : gif) b ^= archive::XOR_KEY;
+    auto withEntries = [&](std::vector<unsigned char> head, std::vector<std::vector<unsigned char>> entries) {
+        for (auto& e : entries) head.insert(head.end(), e.begin(), e.end());
+        return head;
+    };
+    int L = int(gif.size());
+    std::vector<unsigned char> lenL = be({L});
+    lenL.insert(lenL.end(), gif.begin(), gif.end());
+    struct { const char* what; std::vector<unsigned char> bytes; std::vector<int> expect; } cases[] = {
+        {"the Part's three entries", withEntries(be({3, 8 + 12 + L}), {be({0}), lenL, be({0})}), {-1, 1, -1}},
+        {"declared size below 4 x N", withEntries(be({3, 11}), {be({0}), be({0}), be({0})}), {}},
+        {"no entries", be({0, 8}), {}},
+        {"declared size too large", withEntries(be({1, 10000001}), {lenL}), {}},
+        {"two tens in 28 bytes", withEntries(be({2, 28, 10}), {std::vector<unsigned char>(10, 1), be({10}), std::vector<unsigned char>(10, 1)}), {0}},
+        {"a negative length adds nothing", withEntries(be({3, 1000, -5}), {be({0}), lenL}), {-1, 1}},
+        {"empty file", {}, {}},
+        {"header cut short", {0, 0, 0}, {}},
+    };
+    for (auto& c : cases) {
+        writeBytes(dir + "/case.bin", c.bytes);
+        EXPECT_EQ(load("case.bin"), c.expect) << c.what;
+    }
+}
+
+TEST_F(Loader, NamesMarksSuffixesAndTheStopFlag) {
+    ASSERT_TRUE(archiveTool(dir + "/pack.bin", {dir + "/pic.gif", dir + "/pic.gif"}));
+    std::vector<unsigned char> gif(kGif, kGif + sizeof kGif);
+    writeBytes(dir + "/PACK.BIN", gif);   // capital suffix: one picture, not an archive
+    TestCanvas* c = new TestCanvas;
+    c->setNames({"pic.gif", "*pic.gif", "", "pack.bin", "*pack.bin", "PACK.BIN", "nothing.png"},
+                {"a.wav", "*a.wav", "m.mod", "*m.mod", "", "tune.xm"});
+    c->addRef();
+    frame->setCanvas(c);
+    frame->run();
+    // 7 names give 1 + 1 + null + 2 + 2 + 1 + 1 entries; a missing picture is empty, not null.
+    EXPECT_EQ(c->imagesGiven, 9);
+    EXPECT_EQ(c->widths, (std::vector<int>{1, 1, -1, 1, 1, 1, 1, 1, 0}));
+    lang::ObjectArray* clips = c->getClips();
+    ASSERT_EQ(clips->length(), 6);
+    auto kind = [&](int i) { return static_cast<AudioClip*>((*clips)[i])->getKind(); };
+    EXPECT_EQ(kind(0), AudioClip::SAMPLE);
+    EXPECT_EQ(kind(1), AudioClip::STREAM);
+    EXPECT_EQ(kind(2), AudioClip::MODULE);
+    EXPECT_EQ(kind(3), AudioClip::MODULE);
+    EXPECT_EQ((*clips)[4], nullptr);
+    EXPECT_EQ(kind(5), AudioClip::MODULE);
+    EXPECT_TRUE(c->areAssetsSet());
+    EXPECT_TRUE(c->isRunning());
+    EXPECT_EQ(c->imageNames()->length(), 0);   // the names are not kept
+    c->release();
+}
+
+TEST_F(Loader, StopFlagHandsNothingOver) {
+    TestCanvas* c = new TestCanvas;
+    c->setNames({"pic.gif", "pic.gif"}, {"a.wav"});
+    c->addRef();
+    frame->setCanvas(c);
+    frame->setStopped(true);
+    frame->run();
+    EXPECT_EQ(c->imagesGiven, -1);
+    EXPECT_FALSE(c->areAssetsSet());
+    EXPECT_FALSE(c->isRunning());
+    c->release();
+}
+
+TEST_F(Loader, RejectedListClosesTheProgram) {
+    lang::Rectangle r(0, 0, 640, 480);
+    ASSERT_TRUE(frame->create(nullptr, &r));
+    TestCanvas* c = new TestCanvas;
+    c->configured = false;
+    c->setNames({"pic.gif"}, {"a.wav"});
+    c->addRef();
+    frame->setCanvas(c);
+    frame->run();
+    EXPECT_EQ(c->imagesGiven, -1);
+    EXPECT_FALSE(c->isRunning());
+    plat::Msg m;
+    for (int i = 0; i < 200 && frame->closes == 0; i++) {
+        while (plat::peekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) plat::dispatchMessage(&m);
+        plat::sleep(1);
+    }
+    EXPECT_EQ(frame->closes, 1);
+    plat::destroyWindow(frame->getHwnd());
+    c->release();
+}
+
+TEST_F(Loader, MissingResourceLibraryWithNoNamesStopsAtOnce) {
+    lang::resourceLibraryName = (dir + "/Absent.dll").c_str();
+    TestCanvas* c = new TestCanvas;
+    c->setNames({}, {"a.wav"});
+    c->addRef();
+    frame->setCanvas(c);
+    frame->run();
+    EXPECT_EQ(c->imagesGiven, -1);
+    EXPECT_FALSE(c->isRunning());
+    c->release();
+}
+
+TEST_F(Loader, ResourceNamesComeFromTheLibrary) {
+    std::string lib = dir + "/Quadrill.dll";
+    int err = 0;
+    zip_t* z = zip_open(lib.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    zip_file_add(z, "FILE/pic", zip_source_buffer(z, kGif, sizeof kGif, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    lang::resourceLibraryName = lib.c_str();
+    TestCanvas* c = new TestCanvas;
+    c->setNames({"+pic", "*+pic", "+absent"}, {});
+    c->addRef();
+    frame->setCanvas(c);
+    frame->run();
+    EXPECT_EQ(c->widths, (std::vector<int>{1, 1, 0}));
+    c->release();
+}
+
+TEST(LoaderInts, BigEndianAndPastTheEnd) {
+    const unsigned char bytes[] = {0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF};
+    lang::ByteArrayInputStream* s = new lang::ByteArrayInputStream(bytes, 6);
+    EXPECT_EQ(LoaderFrame::readInt(s), 0x01020304);
+    EXPECT_EQ(LoaderFrame::readInt(s), -1);   // runs past the end
+    s->release();
+}
