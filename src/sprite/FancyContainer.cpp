@@ -31,7 +31,11 @@ void FancyContainer::createBuffer() {
 }
 
 void FancyContainer::invalidateAll() {
-    childArea = Rectangle(0, 0, width, height);
+    {
+        // childArea is kept under the children's monitor, as the walks are.
+        SyncLock s(&children);
+        childArea = Rectangle(0, 0, width, height);
+    }
     markDirty();
 }
 
@@ -63,6 +67,11 @@ void FancyContainer::setBackground(const lang::Color& c) {
     markDirty();
 }
 
+Rectangle FancyContainer::getChildArea() {
+    SyncLock s(&children);
+    return childArea;
+}
+
 int FancyContainer::getChildCount() {
     SyncLock s(&children);
     return children.size();
@@ -84,22 +93,22 @@ void FancyContainer::setBlend(int alpha, int red, int green, int blue) {
 }
 
 bool FancyContainer::update(int tick, Rectangle* area) {
-    bool changed = false;
     {
         SyncLock s(&children);
+        bool changed = false;
         int n = children.size();
         for (int i = 0; i < n; i++) {
             Sprite* c = asSprite(children.elementAt(i));
             if (c && c->update(tick, &childArea)) changed = true;
         }
-    }
-    // Children keep their flags straight while the panel is hidden, but
-    // only a visible panel passes their areas on.
-    if (changed && visible) {
-        Rectangle r = childArea;
-        r.x += x;
-        r.y += y;
-        addDirty(r);
+        // Children keep their flags straight while the panel is hidden, but
+        // only a visible panel passes their areas on.
+        if (changed && visible) {
+            Rectangle r = childArea;
+            r.x += x;
+            r.y += y;
+            addDirty(r);
+        }
     }
     return Sprite::update(tick, area);
 }
@@ -127,10 +136,10 @@ void FancyContainer::paint(Graphics* g) {
             Rectangle b = c->boundsSnapshot();
             if (!clip || clip->intersects(b)) c->paint(d);
         }
+        childArea = Rectangle(0, 0, 0, 0);
     }
     if (clip) clip->release();
     d->setOrigin(0, 0);
     d->dispose();
     d->release();
-    childArea = Rectangle(0, 0, 0, 0);
 }

@@ -30,7 +30,7 @@ public:
     Sprite* getChild(int i);
     // The area the children changed since the last paint, in container
     // coordinates.
-    lang::Rectangle getChildArea() const { return childArea; }
+    lang::Rectangle getChildArea();
 
     void paint(Graphics* g) override;
     bool update(int tick, lang::Rectangle* area) override;
@@ -41,7 +41,6 @@ protected:
     std::atomic<uint32_t> background;
     std::atomic<bool> hasBackground;
     lang::Vector children;
-    // Written by the children's update and cleared by paint, both on the
-    // render thread.
+    // Kept under the children's monitor.
     lang::Rectangle childArea;
 };
