@@ -675,7 +675,8 @@ Svg bonusLabel() {
     // Lies over the "ROWS LEFT" label while a bonus stage runs; the rows
     // display then counts the seconds.
     Svg s(150, 18);
-    s.add(fmt("<rect width=\"150\" height=\"18\" fill=\"%s\"/>", BOX));
+    // rounded ends: the corners are the GIF's transparent pixels
+    s.add(fmt("<rect width=\"150\" height=\"18\" rx=\"6\" fill=\"%s\"/>", BOX));
     std::string pts;
     for (int i = 0; i < 10; i++) {
         double a = -M_PI / 2 + i * M_PI / 5, rr = (i % 2 == 0) ? 7 : 3;

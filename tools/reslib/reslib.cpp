@@ -67,9 +67,12 @@ int main(int argc, char** argv) {
         if (!seen.insert(it.name).second)
             return usage(("resource named twice: " + it.name).c_str());
         struct stat st;
-        if (stat(it.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            std::fprintf(stderr, "quadrill-reslib: cannot read %s: %s\n", it.path.c_str(),
-                         errno ? std::strerror(errno) : "not a regular file");
+        if (stat(it.path.c_str(), &st) != 0) {
+            std::fprintf(stderr, "quadrill-reslib: cannot read %s: %s\n", it.path.c_str(), std::strerror(errno));
+            return 1;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            std::fprintf(stderr, "quadrill-reslib: %s is not a regular file\n", it.path.c_str());
             return 1;
         }
         items.push_back(it);
