@@ -132,7 +132,7 @@ int combineClipRect(Hdc hdc, const Rect& rc, int op) {
 Bitmap::~Bitmap() { std::free(pixels); }
 
 Rect clampedRect(long long left, long long top, long long right, long long bottom) {
-    auto c = [](long long v) { return int(std::clamp<long long>(v, -(1LL << 30), 1LL << 30)); };
+    auto c = [](long long v) { return int(std::clamp<long long>(v, -(1LL << 29), 1LL << 29)); };
     Rect r{c(left), c(top), c(right), c(bottom)};
     if (r.empty()) return Rect{};
     return r;

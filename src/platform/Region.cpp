@@ -16,7 +16,7 @@ namespace {
 
 // Keeps every coordinate, and every width and height pixman computes from
 // them, far from int overflow.
-constexpr int64_t kLimit = int64_t(1) << 30;
+constexpr int64_t kLimit = int64_t(1) << 29;
 
 int clampCoord(int64_t v) { return int(std::clamp<int64_t>(v, -kLimit, kLimit)); }
 
@@ -30,7 +30,7 @@ void setRect(pixman_region32_t* r, int left, int top, int right, int bottom) {
     if (rr <= l || b <= t)
         pixman_region32_init(r);
     else
-        pixman_region32_init_rect(r, l, t, unsigned(rr - l), unsigned(b - t));
+        pixman_region32_init_rect(r, l, t, unsigned(int64_t(rr) - l), unsigned(int64_t(b) - t));
 }
 
 int kindOf(pixman_region32_t* r) {

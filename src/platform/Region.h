@@ -23,7 +23,7 @@ Hrgn createRectsRgn(const Rect* rects, int count);
 Hrgn copyRgn(Hrgn r);                         // a new region equal to r (empty for null)
 bool equalRgn(Hrgn a, Hrgn b);                // same set of pixels
 
-// Coordinates are limited to +-2^30: rectangles are cut to that range, and
+// Coordinates are limited to +-2^29: rectangles are cut to that range, and
 // an offset that would move a region beyond it fails (REGION_ERROR) and
 // leaves the region as it was.
 

@@ -153,11 +153,10 @@ TEST_F(WindowFixture, HostileTargetsNeverWriteOutsideTheBuffer) {
         fake.target.visible = k.vis;
         Hdc dc = getDC(fake.hwnd());
         fillRect(dc, Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 0xFFFFFF);
-        const Rect clientFb{k.ox, k.oy, k.ox + std::max(0, k.cw), k.oy + std::max(0, k.ch)};
+        const long long right = (long long)k.ox + std::max(0, k.cw), bottom = (long long)k.oy + std::max(0, k.ch);
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 70; ++x) {
-                bool want = x < 64 && k.cw > 0 && k.ch > 0 && (long long)k.ox + k.cw < INT_MAX &&
-                            inRect(x, y, clientFb);
+                bool want = x < 64 && x >= k.ox && y >= k.oy && x < right && y < bottom;
                 bool anyVis = false;
                 for (const Rect& v : k.vis) anyVis |= inRect(x, y, v);
                 want = want && anyVis;

@@ -154,8 +154,8 @@ TEST(Region, HugeCoordinatesAreCutNotWrapped) {
     RegionOwner r(createRectRgn(INT_MIN, INT_MIN, INT_MAX, INT_MAX));
     Rect box;
     EXPECT_EQ(getRgnBox(r, &box), SIMPLEREGION);
-    EXPECT_EQ(box.left, -(1 << 30));
-    EXPECT_EQ(box.right, 1 << 30);
+    EXPECT_EQ(box.left, -(1 << 29));
+    EXPECT_EQ(box.right, 1 << 29);
     EXPECT_TRUE(ptInRegion(r, 0, 0));
     EXPECT_TRUE(rectInRegion(r, Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}));
     setRectRgn(r, 5, 5, 6, 6);
