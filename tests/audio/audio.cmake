@@ -4,21 +4,18 @@ quadrill_test(audio_mix_tests LABEL integration
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_mix_test.cpp
   DEPS quadrill_audio
   ENV SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
-      LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp
   TIMEOUT 120)
 
 quadrill_test(audio_clip_tests LABEL integration
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_clip_test.cpp
   DEPS quadrill_audio PkgConfig::LIBZIP
   ENV SDL_AUDIODRIVER=dummy
-      LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp
   TIMEOUT 120)
 
 quadrill_test(audio_badinput_tests LABEL integration
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_badinput_test.cpp
   DEPS quadrill_audio
   ENV SDL_AUDIODRIVER=dummy
-      LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp
   TIMEOUT 60)
 
 # No audio device at all: a driver that does not exist.
@@ -26,5 +23,4 @@ quadrill_test(audio_nodevice_tests LABEL integration
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_nodevice_test.cpp
   DEPS quadrill_audio
   ENV SDL_AUDIODRIVER=no_such_driver
-      LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp
   TIMEOUT 60)

@@ -2,6 +2,8 @@
 #include "audio/AudioClip.h"
 #include "audio_fixtures.h"
 
+#include <SDL_thread.h>
+
 #include <future>
 
 using lang::String;
@@ -37,6 +39,9 @@ TEST(NoDevice, StartUpFailsQuietlyAndClipsStaySilent) {
         }
         closeSound();
         closeSound();
+        // SDL keeps its error text per thread; a thread SDL did not make
+        // must hand it back before it ends.
+        SDL_TLSCleanup();
     });
     ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "sound start-up blocked";
     done.get();
