@@ -7,7 +7,10 @@
 // Three kinds of device context:
 //  - memory DC (createCompatibleDC): draws into its one selected bitmap;
 //  - window DC (getDC(hwnd), getDCEx): draws into the window's client area
-//    in the top-level framebuffer (WindowTarget.h), from any thread;
+//    in the top-level framebuffer (WindowTarget.h), from any thread. Each
+//    drawing call holds the window's lock while it draws and reports what
+//    it changed when it returns, so the main thread can present it; there
+//    is nothing left to report at release or flush;
 //  - screen DC (getDC(nullptr)): no pixels; used to measure text and to
 //    select fonts. Drawing on it does nothing.
 //
