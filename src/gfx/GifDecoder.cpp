@@ -160,6 +160,9 @@ struct GifDecoder {
             return true;
         }
         if (oldCode == -1) {
+            // Only a root code can follow a clear. Taking a stale code here
+            // would let the table link back on itself.
+            if (c > clearCode) return false;
             unsigned char b = suffix[c];
             emit(&b, &b + 1);
             oldCode = c;
@@ -176,9 +179,11 @@ struct GifDecoder {
             k = oldCode;
         }
         while (k > clearCode) {
+            if (top == stack) return false;   // cannot happen with a sound table; never overrun
             *--top = suffix[k];
             k = prefix[k];
         }
+        if (top == stack) return false;
         firstByte = suffix[k];
         *--top = firstByte;
         if (nextCode < 4096) {

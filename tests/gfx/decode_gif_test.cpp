@@ -123,6 +123,20 @@ TEST(GifRules, OutputPastTheFrameIsDroppedAndBadCodesStop) {
     EXPECT_EQ(part.getPixels()[3], 0u);
 }
 
+TEST(GifRules, AStaleCodeAfterAClearStops) {
+    // Entries 6 and 7 are made, a clear empties the table, and code 7 comes
+    // first after it: it names nothing now, and decoding stops there.
+    GifFrame f;
+    f.width = 8;
+    f.height = 1;
+    f.data = packCodes(2, {4, 3, 3, 3, 4, 7, 6, 7, 6, 5});
+    Bytes file = gifFile("89a", 8, 1, kGrey4, f);
+    Image img(file.data(), int(file.size()));
+    ASSERT_TRUE(img.hasBitmap());
+    for (int x = 0; x < 3; x++) EXPECT_EQ(img.getPixels()[x], grey(255)) << x;
+    for (int x = 3; x < 8; x++) EXPECT_EQ(img.getPixels()[x], 0u) << x;
+}
+
 TEST(GifRules, RefusedFiles) {
     GifFrame f;
     f.width = 1;
