@@ -1,0 +1,94 @@
+// The table of the ten best scores, laid over the board, and the name entry
+// that a qualifying score opens in it. The table itself lives in User.
+#pragma once
+#include "lang/Arrays.h"
+#include "lang/String.h"
+#include "sprite/FancyContainer.h"
+
+class ButtonSprite;
+class Event;
+class Font;
+class Frame;
+class NumberSprite;
+class TextSprite;
+class User;
+
+class HighScoreSprite : public FancyContainer {
+public:
+    // texts is the canvas's text list (kept, not copied: it lives as long
+    // as the canvas); user gets a reference; ownerFrame parents the reset
+    // question's box and is not counted.
+    HighScoreSprite(User* user, int width, int height, lang::StringArray* texts, Frame* ownerFrame);
+    ~HighScoreSprite() override;
+    bool isInstanceOf(const char* name) override;
+
+    // Each takes a reference; a null argument removes the part.
+    void setTitlePicture(Sprite* picture);
+    void setResetButton(ButtonSprite* button);
+    // Keeps number as the offered score's display and a clone of it for the
+    // level.
+    void setNumbers(NumberSprite* number);
+
+    // Lays out the table; ends a name entry without storing it.
+    void rebuild();
+    // At the end of every game: opens the name entry when score earns a
+    // place, else shows the table.
+    void offerScore(int level, int score);
+    // True while the panel is shown and a name is being typed.
+    bool isEnteringName();
+
+    // Name entry keys: characters, Backspace (8), Return (13).
+    void keyDown(Event* e);
+    // The reset button (asks first). Always 0.
+    int mouseDown(Event* e);
+    // Hover look of the reset button; true while it is hovered.
+    bool mouseMove(Event* e);
+
+    // Showing builds the buffer and the table; hiding stores a half-typed
+    // name and frees the buffer.
+    void setVisible(bool v) override;
+
+    // Asks the reset question; true for yes. A seam for tests.
+    virtual bool confirmReset(const lang::String& question);
+
+    // For the canvas and tests.
+    bool isNameEntry() const { return enteringName; }
+    int getHighlightRow() const { return highlightRow; }
+    const lang::String& getTypedName() const { return typedName; }
+    TextSprite* getNameText() const { return nameText; }
+    NumberSprite* getScoreNumber() const { return scoreNumber; }
+    NumberSprite* getLevelNumber() const { return levelNumber; }
+    ButtonSprite* getResetButton() const { return resetButton; }
+    Sprite* getTitlePicture() const { return titlePicture; }
+    User* getUser() const { return user; }
+
+    enum : int { NAME_LENGTH = 7, ROWS = 10 };
+    // The characters a name may hold besides letters and digits.
+    static bool isNameChar(int key);
+
+protected:
+    User* user;                 // holds a reference
+    lang::StringArray* texts;   // the canvas's list, not owned
+    Frame* ownerFrame;          // not counted
+    Sprite* titlePicture;       // holds a reference
+    ButtonSprite* resetButton;  // holds a reference
+    NumberSprite* scoreNumber;  // holds a reference
+    NumberSprite* levelNumber;  // holds a reference
+    TextSprite* nameText;       // holds a reference
+    lang::String typedName;
+    bool enteringName;
+    int highlightRow;
+
+    Font* headingFont;          // each holds a reference
+    Font* rowFont;
+    Font* highlightFont;
+    Font* entryFont;
+    Font* bigFont;
+
+    // Text i of the list, empty when there is none.
+    lang::String text(int i);
+    // A centred plain text sprite, added to the panel.
+    TextSprite* addText(Font* f, const lang::String& s, int x, int y, bool highlighted);
+    void placeTitle(int y);
+    void storeName();
+};

@@ -1,0 +1,91 @@
+// The options panel: effects and music volume sliders, the full-screen
+// mark, the start level (1, 4 or 8), a close and a high-score button. Every
+// close stores the volumes and applies them.
+#pragma once
+#include "lang/Arrays.h"
+#include "lang/String.h"
+#include "lang/Vector.h"
+#include "sprite/FancyContainer.h"
+
+class AudioClip;
+class ButtonSprite;
+class Event;
+class Frame;
+class Image;
+class TextSprite;
+class User;
+
+class OptionsSprite : public FancyContainer {
+public:
+    // Results of mouseDown.
+    enum : int { OUTSIDE = 0, INSIDE = 1, CLOSE = 2, HIGH_SCORES = 3 };
+    // The y of the two knobs.
+    enum : int { EFFECTS_KNOB_Y = 128, MUSIC_KNOB_Y = 167 };
+
+    // The six images in the asset list's order: background, close button,
+    // full-screen mark, high-score button, knob, start-level buttons (3x2).
+    // layout is read here and not kept. user gets a reference; ownerFrame is
+    // not counted. The controls are set from the settings.
+    OptionsSprite(User* user, Image* background, Image* closeImage, Image* markImage,
+                  Image* highScoreImage, Image* knobImage, Image* levelImage,
+                  const lang::String& caption, lang::IntArray* layout, Frame* ownerFrame);
+    ~OptionsSprite() override;
+    bool isInstanceOf(const char* name) override;
+
+    // Its volume follows the music slider; the panel keeps a reference.
+    void addMusicClip(AudioClip* clip);
+
+    // OUTSIDE, INSIDE, CLOSE or HIGH_SCORES.
+    int mouseDown(Event* e);
+    // True while the pointer is over something the panel reacts to.
+    bool mouseMove(Event* e);
+    // Ends a knob drag. Always 0.
+    int mouseUp(Event* e);
+
+    // Showing builds the buffer; every hide request stores and applies the
+    // volumes.
+    void setVisible(bool v) override;
+
+    // The volumes the knobs show, 0..255.
+    int getEffectsVolume();
+    int getMusicVolume();
+    bool isDragging() const { return dragKnob != nullptr; }
+
+    // For the canvas and tests.
+    Sprite* getBackgroundSprite() const { return backgroundSprite; }
+    ButtonSprite* getCloseButton() const { return closeButton; }
+    ButtonSprite* getHighScoreButton() const { return highScoreButton; }
+    Sprite* getFullScreenMark() const { return fullScreenMark; }
+    Sprite* getEffectsKnob() const { return effectsKnob; }
+    Sprite* getMusicKnob() const { return musicKnob; }
+    // 0, 1, 2 for levels 1, 4, 8.
+    ButtonSprite* getLevelButton(int i) const { return i >= 0 && i < 3 ? levelButtons[i] : nullptr; }
+    TextSprite* getCaption() const { return caption; }
+    lang::Vector* getMusicClips() { return &musicClips; }
+
+    static const int LEVELS[3];
+
+protected:
+    User* user;                    // holds a reference
+    Frame* ownerFrame;             // not counted
+    lang::Vector musicClips;
+    Sprite* backgroundSprite;      // the children: each holds a reference
+    ButtonSprite* closeButton;
+    ButtonSprite* highScoreButton;
+    Sprite* fullScreenMark;
+    Sprite* effectsKnob;
+    Sprite* musicKnob;
+    ButtonSprite* levelButtons[3];
+    TextSprite* caption;
+    Sprite* dragKnob;              // one of the knobs, or null
+    int grabOffset;
+    int effectsOrigin, musicOrigin;
+
+    // The frame switches to or from full-screen mode; a seam for tests.
+    virtual void switchFullScreen(bool on);
+    virtual bool frameIsFullScreen();
+    // Where the knob rests at x, clamped to its slider.
+    void moveKnob(Sprite* knob, int x);
+    int originOf(Sprite* knob) const { return knob == effectsKnob ? effectsOrigin : musicOrigin; }
+    void selectLevel(int level);
+};
