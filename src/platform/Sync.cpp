@@ -1,5 +1,7 @@
 #include "platform/Sync.h"
 
+#include <SDL.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -96,6 +98,8 @@ Hthread createThread(ThreadProc proc, void* arg) {
             }
             state->cv.notify_all();
             proc(arg);
+            // SDL keeps per-thread error text; free it before the thread goes.
+            SDL_TLSCleanup();
             {
                 std::lock_guard<std::mutex> g(state->m);
                 state->done = true;
