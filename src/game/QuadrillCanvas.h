@@ -1,0 +1,288 @@
+// The game: the board and its rules, the per-tick state machine with its
+// levels and bonus stages, and the screens around them, all on the sprite
+// table of a GameCanvas.
+#pragma once
+#include "app/GameCanvas.h"
+#include "lang/Arrays.h"
+#include "lang/Random.h"
+#include "lang/String.h"
+
+#include <cstdint>
+
+class AnimateSprite;
+class ButtonSprite;
+class FancyContainer;
+class HighScoreSprite;
+class NumberSprite;
+class OptionsSprite;
+class Sprite;
+
+class QuadrillCanvas : public GameCanvas {
+public:
+    // Game states; 3 and 10 are not used.
+    enum : int {
+        TITLE = 0,
+        PLAYING = 1,
+        GAME_OVER = 2,
+        LEVEL_SWEEP = 4,
+        SWEEP_DONE = 5,
+        LEVEL_BREAK = 6,
+        PAUSED = 7,
+        MENU = 8,
+        OPTIONS = 9,
+        BONUS_INTRO = 11,
+    };
+    // Cell values besides the colours 0..3 and the colour bombs 4, 6, 8, 10.
+    enum : int { EMPTY = -1, BOMB = 12 };
+    // Results of incomingStep.
+    enum : int { PLACED = 0, PUSHED = 1, TOPPED = 2, WAITING = 3 };
+    // Entries of the sprite table.
+    enum : int {
+        SPRITE_COUNT = 47,
+        S_BACKGROUND = 2,
+        S_BOARD = 3,
+        S_BONUS_LABEL = 4,
+        S_SCORE = 5,
+        S_LEVEL = 6,
+        S_ROWS = 7,
+        S_INCOMING = 13,
+        S_START = 14,
+        S_PAUSE = 15,
+        S_RESUME = 16,
+        S_INFO_BUTTON = 17,
+        S_OPTIONS_BUTTON = 18,
+        S_MENU_BUTTON = 19,
+        S_WEB_BUTTON = 20,
+        S_POPUP0 = 21,
+        POPUP_COUNT = 5,
+        S_TIME_UP = 32,
+        S_CLEARED = 33,
+        S_PAUSE_PICTURE = 37,
+        S_BONUS_INTRO = 39,
+        S_HIGH_SCORES = 40,
+        S_INFO_PANEL = 41,
+        S_OPTIONS_PANEL = 42,
+        S_MENU_PANEL = 43,
+        S_QUIT = 44,
+        S_CONTINUE = 45,
+        S_END_GAME = 46,
+    };
+    // Sound clips by role.
+    enum : int {
+        CLIP_GROUP = 0,
+        CLIP_NOTHING = 1,
+        CLIP_FALLEN = 2,
+        CLIP_TIME_UP = 3,
+        CLIP_CLOSED = 4,
+        CLIP_LEVEL_DONE = 5,
+        CLIP_EMPTY_ROW = 6,
+        CLIP_FILL = 7,
+        CLIP_PUSH = 8,
+        CLIP_INCOMING = 9,
+        CLIP_CLEARED = 10,
+        CLIP_MULTIPLIER = 11,
+        CLIP_GAME_OVER = 12,
+        CLIP_WARNING = 13,
+        CLIP_SPECIAL = 14,
+        CLIP_LAST_SPEEDUP = 15,
+        CLIP_MUSIC = 16,
+        CLIP_BONUS_MUSIC = 17,
+    };
+
+    // Seeds the generator from the millisecond tick count now.
+    QuadrillCanvas();
+    // Seeds it as if the tick count were seedTick (replays, tests).
+    explicit QuadrillCanvas(uint32_t seedTick);
+    ~QuadrillCanvas() override;
+    bool isInstanceOf(const char* name) override;
+
+    // GameCanvas
+    void init(const lang::String& directory, User* user, const lang::String& listName, int reserved) override;
+    bool isConfigured() override;
+    void setAssets(lang::ImageArray* images, lang::ObjectArray* sounds) override;
+    bool dispatchEvent() override;
+    void tick() override;
+    bool mouseUp(Event* e, int x, int y) override;
+    bool keyDown(Event* e, int key) override;
+
+    // The system's millisecond tick count, which times the bonus stages.
+    virtual uint32_t currentTime();
+    // Opens the maker's page in a browser (leaving full-screen mode first).
+    virtual void openWebPage(const lang::String& address);
+
+    // ---- board (QuadrillBoard.cpp)
+    void newBoard();
+    void clickCell(int x, int y);
+    void markGroup(int c, int r, int colour);
+    void markColour(int k);
+    void markBlast(int c, int r);
+    int countMarked();
+    void removeMarked();
+    void clearMarks();
+    int groupPoints(int n, bool isGroup, int x, int y);
+    bool fallStep();
+    bool closeStep();
+    bool isSettled();
+    bool isBoardEmpty();
+    int incomingStep();
+    void cyclerStep();
+    void animateSpecials();
+    void advanceBursts();
+    void drainBlocks(bool emptyOnes);
+    void showPopup(int value, int x, int y);
+    void placeBlock(AnimateSprite* sprite, int r, int c, bool glide);
+
+    // ---- flow (QuadrillFlow.cpp)
+    bool countPushedRow();
+    void startGame();
+    void endGame();
+    void togglePause();
+    void setMusic(bool on);
+    bool handleKey(int key);
+
+    // ---- screens (QuadrillScreens.cpp)
+    void showInfo(bool on);
+    void showMenu(bool on);
+    void showOptions(bool on);
+    void showHighScores(bool on);
+    void showBoard(bool on);
+    void handleMouseDown(Event* e);
+    void handleMouseMove(Event* e);
+    void handleMouseUp(Event* e);
+
+    // ---- state, for the panels, the replay tool and tests
+    bool hasBoard() const { return boardRows > 0; }
+    int getBoardRows() const { return boardRows; }
+    int getBoardCols() const { return boardCols; }
+    int getCellSize() const { return cellSize; }
+    int getBoardLeft() const { return boardLeft; }
+    int getBoardRight() const { return boardRight; }
+    int getBoardTop() const { return boardTop; }
+    int getBoardBottom() const { return boardBottom; }
+    // EMPTY outside the board.
+    int getCell(int c, int r) const;
+    bool isMarked(int c, int r) const;
+    // Puts value v into (c, r) with its block sprite, as the rules would;
+    // a cell outside the board is ignored. Board set-up for tests and replays.
+    void setCell(int c, int r, int v);
+    int getGameState() const { return gameState; }
+    int getLevel() const { return level; }
+    int getScore() const { return score; }
+    int getRowsLeft() const { return rowsLeft; }
+    int getPushPeriod() const { return pushPeriod; }
+    int getPushCountdown() const { return pushCountdown; }
+    int getColourCount() const { return colourCount; }
+    int getInitialRows() const { return initialRows; }
+    int getIncomingCount() const { return incomingCount; }
+    int getSinceSpecial() const { return sinceSpecial; }
+    int getCyclerRow() const { return cyclerRow; }
+    int getCyclerCol() const { return cyclerCol; }
+    int getCloseSteps() const { return closeSteps; }
+    bool isFallPending() const { return fallPending; }
+    bool isClosePending() const { return closePending; }
+    bool isBonusStage() const { return bonusStage; }
+    int getStateTimer() const { return stateTimer; }
+    int getPrePauseState() const { return prePauseState; }
+    int getPanelReturnState() const { return panelReturnState; }
+    uint32_t getBonusStart() const { return bonusStart; }
+    int getMusicClip() const { return musicClip; }
+    int getClearPictureTimer() const { return clearPictureTimer; }
+    // The score display's value (0 before the sprites exist).
+    int getShownScore();
+    // Sprite table entry i, or null.
+    Sprite* getSprite(int i);
+    AnimateSprite* getBlockSprite(int c, int r);
+    AnimateSprite* getBurstSprite(int c, int r);
+    AnimateSprite* getGameOverPicture() const { return gameOverPicture; }
+    AnimateSprite* getLevelCompletePicture() const { return levelCompletePicture; }
+    HighScoreSprite* getHighScorePanel() const { return highScorePanel; }
+    OptionsSprite* getOptionsPanel() const { return optionsPanel; }
+    ButtonSprite* getHoveredButton() const { return hoveredButton; }
+    lang::Random* getRandom() { return &random; }
+    // Layout entry n, 0 when the list has fewer numbers.
+    int layoutAt(int n);
+
+    // The level table: the values a level starts with (a value of -1 for
+    // colourCount leaves the colours as they were).
+    struct LevelValues {
+        int rows, period, colours, initial;
+    };
+    static LevelValues levelValues(int level);
+    // Points for n blocks before any multiplier.
+    static int basePoints(int n);
+
+protected:
+    lang::Random random;
+
+    // Board geometry; boardRows is 0 while there is no board.
+    int cellSize, boardRows, boardCols;
+    int boardLeft, boardRight, boardTop, boardBottom;
+    // Column-major: cells[c * boardRows + r].
+    lang::IntArray cells;
+    lang::BooleanArray marks;
+    // 2 * rows * cols: block sprites, then burst sprites (each holds a reference).
+    lang::ObjectArray blockSprites;
+
+    int level, colourCount, initialRows;
+    int pushPeriod, pushCountdown;
+    int incomingCount, sinceSpecial;
+    int cyclerRow, cyclerCol, cyclerCountdown;
+    bool fallPending, closePending;
+    int closeSteps;
+    bool bonusStage;
+    int score;
+
+    int gameState;
+    int rowsLeft, lastSpeedupRows;
+    int stateTimer, gameOverTimer;
+    int prePauseState, panelReturnState;
+    int sweepRow, sweepCol;
+    bool sweepRowEmpty;
+    uint32_t bonusStart;
+    int musicClip;
+    int scoreStep;
+    int clearPictureTimer;
+    int burstDivider;
+    int nextPopup;
+
+    // Sprites inside the board container (each holds a reference).
+    AnimateSprite* gameOverPicture;
+    AnimateSprite* levelCompletePicture;
+    // Typed views of the sprite table (no references of their own).
+    HighScoreSprite* highScorePanel;
+    OptionsSprite* optionsPanel;
+    ButtonSprite* hoveredButton;
+
+    // Board helpers.
+    int& cellRef(int c, int r) { return cells[c * boardRows + r]; }
+    int cellAt(int c, int r) const { return cells[c * boardRows + r]; }
+    bool inBoard(int c, int r) const { return c >= 0 && c < boardCols && r >= 0 && r < boardRows; }
+    void showBlock(int c, int r, int frame);
+    void hideBlock(int c, int r);
+    // Moves the block of (fromC, fromR) into the empty (toC, toR), gliding.
+    void moveBlock(int fromC, int fromR, int toC, int toR);
+    bool columnHasBlock(int c);
+    void buildBoardArrays();
+    void releaseBoardSprites();
+
+    // Flow helpers.
+    void applyLevel(int n);
+    void settlePass();
+    void playingStep();
+    void sweepStep();
+    void levelSkip(int target);
+    void setDisplay(int index, int value);
+
+    // Screen helpers.
+    ButtonSprite* button(int index);
+    bool hits(Sprite* s, int x, int y);
+    bool activeHit(int index, int x, int y);
+    Image* imageAt(lang::ImageArray* images, int i);
+    Sprite* makePicture(Image* img, int x, int y, bool shown);
+    ButtonSprite* makeButton(Image* img, int rows, int frame1, int frame2, int x, int y);
+    void putSprite(int index, Sprite* s);
+    void setCursorIfChanged(Cursor* c);
+
+private:
+    void construct(uint32_t seedTick);
+};

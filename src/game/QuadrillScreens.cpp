@@ -1,0 +1,479 @@
+// Everything around the board: building the sprites from the assets, the
+// panels, and the routing of mouse events by game state.
+#include "game/QuadrillCanvas.h"
+
+#include "app/User.h"
+#include "audio/AudioClip.h"
+#include "game/HighScoreSprite.h"
+#include "game/OptionsSprite.h"
+#include "gfx/Cursor.h"
+#include "gfx/Event.h"
+#include "gfx/Frame.h"
+#include "gfx/Image.h"
+#include "sprite/AnimateSprite.h"
+#include "sprite/ButtonSprite.h"
+#include "sprite/FancyContainer.h"
+#include "sprite/NumberSprite.h"
+#include "sprite/Sprite.h"
+
+using lang::Rectangle;
+using lang::String;
+using lang::SyncLock;
+
+namespace {
+// Frees a hidden picture's bitmap only when it can be loaded again by name
+// (an archive entry has no name and would stay blank).
+void flushNamed(Sprite* s) {
+    if (s && s->getImage() && s->getImage()->getName().length() > 0) s->flushImage();
+}
+
+AudioClip* clipAt(lang::ObjectArray* sounds, int i) {
+    if (!sounds || i < 0 || i >= sounds->length()) return nullptr;
+    lang::Object* o = (*sounds)[i];
+    return o && o->isInstanceOf("AudioClip") ? static_cast<AudioClip*>(o) : nullptr;
+}
+}  // namespace
+
+// ---- building
+
+Image* QuadrillCanvas::imageAt(lang::ImageArray* images, int i) {
+    if (!images || i < 0 || i >= images->length()) return nullptr;
+    return images->get(i);
+}
+
+void QuadrillCanvas::putSprite(int index, Sprite* s) {
+    if (index < 0 || index >= sprites.length()) {
+        if (s) s->release();
+        return;
+    }
+    if (sprites[index]) sprites[index]->release();
+    sprites.set(index, s);
+}
+
+Sprite* QuadrillCanvas::makePicture(Image* img, int x, int y, bool shown) {
+    Sprite* s = new Sprite();
+    if (img) s->setImage(img);
+    s->setLocation(x, y);
+    s->setVisible(shown);
+    return s;
+}
+
+ButtonSprite* QuadrillCanvas::makeButton(Image* img, int rows, int frame1, int frame2, int x, int y) {
+    ButtonSprite* b = new ButtonSprite(img, 1, rows, frame1, frame2);
+    b->setLocation(x, y);
+    return b;
+}
+
+ButtonSprite* QuadrillCanvas::button(int index) {
+    Sprite* s = getSprite(index);
+    return s && s->isInstanceOf("ButtonSprite") ? static_cast<ButtonSprite*>(s) : nullptr;
+}
+
+void QuadrillCanvas::setAssets(lang::ImageArray* images, lang::ObjectArray* sounds) {
+    {
+        SyncLock s(this);
+        if (sprites.length() < SPRITE_COUNT) {
+            int old = sprites.length();
+            sprites.setLength(SPRITE_COUNT);
+            for (int i = old; i < SPRITE_COUNT; i++) sprites[i] = nullptr;
+        }
+        if (images && images->length() > 0) {
+            nextPopup = 0;
+            lang::Dimension size = getSize();
+            setBufferSize(size.width, size.height);
+            auto L = [this](int n) { return layoutAt(n); };
+            auto I = [this, images](int i) { return imageAt(images, i); };
+
+            putSprite(S_BACKGROUND, makePicture(I(0), 0, 0, true));
+
+            // The board container and its children, in drawing order.
+            int bw = boardRight - boardLeft, bh = boardBottom - boardTop;
+            FancyContainer* board = new FancyContainer(bw > 0 ? bw : 0, bh > 0 ? bh : 0);
+            board->setLocation(boardLeft, boardTop);
+            Sprite* backdrop = makePicture(I(1), 0, 0, true);
+            board->add(backdrop);
+            backdrop->release();
+            releaseBoardSprites();
+            if (hasBoard()) {
+                int n = boardRows * boardCols;
+                blockSprites.setLength(2 * n);
+                AnimateSprite* tmpl = new AnimateSprite();
+                tmpl->setFrames(I(6), 1, 22);
+                for (int r = 0; r < boardRows; r++)
+                    for (int c = 0; c < boardCols; c++) {
+                        AnimateSprite* burst = static_cast<AnimateSprite*>(tmpl->clone());
+                        burst->setVisible(false);
+                        placeBlock(burst, r, c, false);
+                        blockSprites[n + c + r * boardCols] = burst;
+                        board->add(burst);
+                    }
+                for (int r = 0; r < boardRows; r++)
+                    for (int c = 0; c < boardCols; c++) {
+                        AnimateSprite* block = static_cast<AnimateSprite*>(tmpl->clone());
+                        block->setVisible(false);
+                        placeBlock(block, r, c, false);
+                        blockSprites[c + r * boardCols] = block;
+                        board->add(block);
+                    }
+                tmpl->release();
+            }
+            if (levelCompletePicture) levelCompletePicture->release();
+            levelCompletePicture = new AnimateSprite(I(4), 1, 1);
+            levelCompletePicture->setLocation(L(13), L(14));
+            levelCompletePicture->setVisible(false);
+            board->add(levelCompletePicture);
+            if (gameOverPicture) gameOverPicture->release();
+            gameOverPicture = new AnimateSprite(I(3), 1, 1);
+            gameOverPicture->setLocation(L(11), L(12));
+            gameOverPicture->setVisible(false);
+            board->add(gameOverPicture);
+            putSprite(S_BOARD, board);
+
+            // Images after the high-score pictures move up by one without
+            // the reset button.
+            bool resetButton = textList.length() > 8 && textList.get(8) && textList.get(8)->length() > 0;
+            int k = resetButton ? 21 : 20;
+
+            putSprite(S_BONUS_LABEL, makePicture(I(k + 9), L(43), L(44), false));
+            NumberSprite* displays[3];
+            int displayY[3] = {L(4), L(5), L(6)};
+            for (int i = 0; i < 3; i++) {
+                displays[i] = new NumberSprite();
+                if (I(7)) displays[i]->setImage(I(7));
+                displays[i]->setAlign(NumberSprite::ALIGN_RIGHT);
+                displays[i]->setLocation(L(3), displayY[i]);
+                putSprite(S_SCORE + i, displays[i]);
+            }
+            putSprite(S_INCOMING, makePicture(I(2), L(0), L(1), true));
+            putSprite(S_START, makeButton(I(9), 6, 0, 1, L(21), L(22)));
+            putSprite(S_PAUSE, makeButton(I(9), 6, 2, 3, L(21), L(22)));
+            putSprite(S_RESUME, makeButton(I(9), 6, 4, 5, L(21), L(22)));
+            putSprite(S_INFO_BUTTON, makeButton(I(11), 2, 0, 1, L(25), L(26)));
+            putSprite(S_OPTIONS_BUTTON, makeButton(I(10), 2, 0, 1, L(23), L(24)));
+            putSprite(S_MENU_BUTTON, makeButton(I(12), 2, 0, 1, L(27), L(28)));
+            putSprite(S_WEB_BUTTON, makeButton(I(13), 2, 0, 1, L(29), L(30)));
+            for (int i = 0; i < POPUP_COUNT; i++) {
+                NumberSprite* p = new NumberSprite();
+                if (I(8)) p->setImage(I(8));
+                p->setVisible(false);
+                putSprite(S_POPUP0 + i, p);
+            }
+            putSprite(S_TIME_UP, makePicture(I(k + 8), L(47), L(48), false));
+            putSprite(S_CLEARED, makePicture(I(5), L(19), L(20), false));
+            putSprite(S_PAUSE_PICTURE, makePicture(I(k), L(15), L(16), false));
+            putSprite(S_BONUS_INTRO, makePicture(I(k + 7), L(45), L(46), false));
+
+            Component* parentWindow = getParent();
+            Frame* frame = parentWindow && parentWindow->isInstanceOf("Frame") ? static_cast<Frame*>(parentWindow) : nullptr;
+
+            HighScoreSprite* hs = new HighScoreSprite(user, bw > 0 ? bw : 0, bh > 0 ? bh : 0, &textList, frame);
+            hs->setLocation(boardLeft, boardTop);
+            Sprite* title = makePicture(I(19), 0, 0, true);
+            hs->setTitlePicture(title);
+            title->release();
+            if (resetButton) {
+                ButtonSprite* reset = new ButtonSprite(I(20), 1, 2, 0, 1);
+                hs->setResetButton(reset);
+                reset->release();
+            }
+            NumberSprite* hsNumber = new NumberSprite();
+            if (I(8)) hsNumber->setImage(I(8));
+            hs->setNumbers(hsNumber);
+            hsNumber->release();
+            hs->setVisible(false);
+            hs->rebuild();
+            putSprite(S_HIGH_SCORES, hs);
+            highScorePanel = hs;
+
+            putSprite(S_INFO_PANEL, makePicture(I(14), L(39), L(40), false));
+
+            String caption = textList.length() > 7 && textList.get(7) ? *textList.get(7) : String();
+            OptionsSprite* options = new OptionsSprite(user, I(k + 1), I(k + 2), I(k + 3), I(k + 4), I(k + 5),
+                                                       I(k + 6), caption, &layout, frame);
+            options->setLocation(L(41), L(42));
+            options->setVisible(false);
+            if (AudioClip* c = clipAt(sounds, CLIP_MUSIC)) options->addMusicClip(c);
+            if (AudioClip* c = clipAt(sounds, CLIP_BONUS_MUSIC)) options->addMusicClip(c);
+            putSprite(S_OPTIONS_PANEL, options);
+            optionsPanel = options;
+
+            putSprite(S_MENU_PANEL, makePicture(I(15), L(31), L(32), false));
+            putSprite(S_QUIT, makeButton(I(16), 2, 0, 1, L(33), L(34)));
+            putSprite(S_CONTINUE, makeButton(I(17), 2, 0, 1, L(35), L(36)));
+            putSprite(S_END_GAME, makeButton(I(18), 2, 0, 1, L(37), L(38)));
+
+            // Start, info, options and menu are offered at the title.
+            button(S_START)->setState(1);
+            button(S_INFO_BUTTON)->setState(1);
+            button(S_OPTIONS_BUTTON)->setState(1);
+            button(S_MENU_BUTTON)->setState(1);
+            button(S_WEB_BUTTON)->setState(L(17) != 0 ? 1 : 0);
+
+            // A full decorative board for the title screen.
+            colourCount = 4;
+            initialRows = boardRows;
+            newBoard();
+            showBoard(true);
+            setDisplay(S_SCORE, score);
+            setDisplay(S_LEVEL, level);
+            setDisplay(S_ROWS, rowsLeft);
+            gameState = TITLE;
+        }
+    }
+    GameCanvas::setAssets(images, sounds);
+    int music = user ? user->getInt("VOLUMEMUSIC", 120) : 120;
+    for (int i = CLIP_MUSIC; i <= CLIP_BONUS_MUSIC; i++)
+        if (AudioClip* c = clipAt(&clips, i)) c->setVolume(music);
+    setEffectsVolume(user ? user->getInt("VOLUMEFX", 255) : 255);
+}
+
+// ---- panels
+
+void QuadrillCanvas::showInfo(bool on) {
+    SyncLock s(this);
+    Sprite* p = getSprite(S_INFO_PANEL);
+    if (!p || p->isVisible() == on) return;
+    if (on) {
+        p->reloadImage();
+        p->setVisible(true);
+    } else {
+        p->setVisible(false);
+        flushNamed(p);
+    }
+}
+
+void QuadrillCanvas::showMenu(bool on) {
+    SyncLock s(this);
+    if (on) {
+        showInfo(false);
+        showOptions(false);
+        gameState = MENU;
+    }
+    if (Sprite* p = getSprite(S_MENU_PANEL)) p->setVisible(on);
+    if (ButtonSprite* b = button(S_QUIT)) b->setState(on ? 1 : 0);
+    if (ButtonSprite* b = button(S_CONTINUE)) b->setState(on ? 1 : 0);
+    bool running = panelReturnState == PLAYING || panelReturnState == PAUSED;
+    if (ButtonSprite* b = button(S_END_GAME)) b->setState(on && running ? 1 : 0);
+}
+
+void QuadrillCanvas::showOptions(bool on) {
+    SyncLock s(this);
+    if (on) {
+        showInfo(false);
+        showMenu(false);
+        gameState = OPTIONS;
+    }
+    if (optionsPanel) optionsPanel->setVisible(on);
+}
+
+void QuadrillCanvas::showHighScores(bool on) {
+    SyncLock s(this);
+    if (!highScorePanel || highScorePanel->isVisible() == on) return;
+    highScorePanel->setVisible(on);
+}
+
+void QuadrillCanvas::showBoard(bool on) {
+    SyncLock s(this);
+    Sprite* board = getSprite(S_BOARD);
+    if (!board) return;
+    board->setVisible(on);
+    if (Sprite* bg = getSprite(S_BACKGROUND)) {
+        if (on) {
+            Rectangle r = *board->getBounds();
+            bg->setExcludeArea(&r);
+        } else {
+            bg->setExcludeArea(nullptr);
+        }
+    }
+}
+
+// ---- mouse routing (input thread)
+
+bool QuadrillCanvas::hits(Sprite* s, int x, int y) {
+    if (!s) return false;
+    s->getBounds();
+    return s->inside(x, y);
+}
+
+bool QuadrillCanvas::activeHit(int index, int x, int y) {
+    ButtonSprite* b = button(index);
+    return b && b->getState() != 0 && hits(b, x, y);
+}
+
+bool QuadrillCanvas::dispatchEvent() {
+    Event* e = currentEvent;
+    if (!e) return true;
+    switch (e->id) {
+        case MOUSE_DOWN:
+            handleMouseDown(e);
+            break;
+        case MOUSE_MOVE:
+        case MOUSE_DRAG:
+            handleMouseMove(e);
+            break;
+        case MOUSE_UP:
+            handleMouseUp(e);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+bool QuadrillCanvas::mouseUp(Event* e, int, int) {
+    if (!running) return false;
+    queueEvent(e);
+    return true;
+}
+
+void QuadrillCanvas::handleMouseDown(Event* e) {
+    int x = e->x, y = e->y;
+    if (optionsPanel && optionsPanel->isVisible()) {
+        int result = optionsPanel->mouseDown(e);
+        if (result == 1) return;
+        if (result == 2) {
+            SyncLock s(this);
+            gameState = panelReturnState;
+            showOptions(false);
+            if (gameState == PLAYING) {
+                gameState = PAUSED;
+                togglePause();
+            }
+            return;
+        }
+        if (result == 3) {
+            SyncLock s(this);
+            gameState = panelReturnState;
+            showOptions(false);
+            if (gameState == PLAYING) gameState = PAUSED;
+            showHighScores(true);
+        }
+    } else if (highScorePanel && highScorePanel->isVisible()) {
+        // Not under the monitor: the panel may ask a question in a dialog.
+        highScorePanel->mouseDown(e);
+    }
+
+    bool web = false;
+    bool quit = false;
+    {
+        SyncLock s(this);
+        if (activeHit(S_WEB_BUTTON, x, y)) {
+            if (gameState == PLAYING) togglePause();
+            web = true;
+        } else {
+            if (gameState == MENU) {
+                if (activeHit(S_RESUME, x, y) || activeHit(S_START, x, y) || hits(button(S_INFO_BUTTON), x, y) ||
+                    hits(button(S_OPTIONS_BUTTON), x, y) || hits(button(S_MENU_BUTTON), x, y)) {
+                    gameState = panelReturnState;
+                    showMenu(false);
+                    if (gameState == PLAYING) gameState = PAUSED;
+                } else if (activeHit(S_CONTINUE, x, y)) {
+                    gameState = panelReturnState;
+                    showMenu(false);
+                    if (gameState == PLAYING) {
+                        gameState = PAUSED;
+                        togglePause();
+                    }
+                    return;
+                } else if (activeHit(S_END_GAME, x, y)) {
+                    showMenu(false);
+                    endGame();
+                    return;
+                } else if (activeHit(S_QUIT, x, y)) {
+                    quit = true;
+                }
+            } else if (gameState == OPTIONS) {
+                if (activeHit(S_RESUME, x, y) || activeHit(S_START, x, y) || hits(button(S_INFO_BUTTON), x, y) ||
+                    hits(button(S_MENU_BUTTON), x, y)) {
+                    gameState = panelReturnState;
+                    showOptions(false);
+                    if (gameState == PLAYING) gameState = PAUSED;
+                }
+            }
+            if (!quit) {
+                if (gameState == PLAYING) {
+                    Sprite* board = getSprite(S_BOARD);
+                    if (activeHit(S_PAUSE, x, y)) {
+                        togglePause();
+                    } else if (activeHit(S_INFO_BUTTON, x, y)) {
+                        togglePause();
+                        showInfo(true);
+                    } else if (activeHit(S_MENU_BUTTON, x, y)) {
+                        panelReturnState = PLAYING;
+                        togglePause();
+                        showMenu(true);
+                    } else if (activeHit(S_OPTIONS_BUTTON, x, y)) {
+                        panelReturnState = PLAYING;
+                        togglePause();
+                        showOptions(true);
+                    } else if (hasBoard() && hits(board, x, y)) {
+                        clickCell(x, y);
+                    }
+                } else if (gameState == TITLE || gameState == PAUSED) {
+                    int state = gameState;
+                    Sprite* info = getSprite(S_INFO_PANEL);
+                    if (info && info->isVisible() && hits(info, x, y)) {
+                        showInfo(false);
+                    } else if (state == TITLE && activeHit(S_START, x, y)) {
+                        startGame();
+                    } else if (state == PAUSED && activeHit(S_RESUME, x, y)) {
+                        togglePause();
+                    } else if (activeHit(S_INFO_BUTTON, x, y)) {
+                        showInfo(true);
+                    } else if (activeHit(S_MENU_BUTTON, x, y)) {
+                        panelReturnState = state;
+                        showMenu(true);
+                    } else if (activeHit(S_OPTIONS_BUTTON, x, y)) {
+                        panelReturnState = state;
+                        showOptions(true);
+                    }
+                    if (state == PAUSED) requestFocus();
+                }
+            }
+        }
+    }
+    // Neither the browser nor the frame's closing runs under the monitor.
+    if (web) openWebPage(textList.length() > 0 && textList.get(0) ? *textList.get(0) : String());
+    if (quit) close();
+}
+
+void QuadrillCanvas::setCursorIfChanged(Cursor* c) {
+    if (getCursor() != c) setCursor(c);
+}
+
+void QuadrillCanvas::handleMouseMove(Event* e) {
+    int x = e->x, y = e->y;
+    bool reacts = false, searchButtons = true;
+    if (optionsPanel && optionsPanel->isVisible()) {
+        reacts = optionsPanel->mouseMove(e);
+        if (hits(optionsPanel, x, y)) searchButtons = false;
+    } else if (highScorePanel && highScorePanel->isVisible()) {
+        reacts = highScorePanel->mouseMove(e);
+    }
+    SyncLock s(this);
+    if (hoveredButton) {
+        if (hoveredButton->getState() != 0 && hits(hoveredButton, x, y)) {
+            setCursorIfChanged(HAND_CURSOR);
+            return;
+        }
+        if (hoveredButton->getState() != 0) hoveredButton->setState(1);
+        hoveredButton = nullptr;
+    }
+    if (searchButtons) {
+        for (int i = sprites.length() - 1; i >= 0; i--) {
+            Sprite* sp = sprites.get(i);
+            if (!sp || !sp->isInstanceOf("ButtonSprite")) continue;
+            ButtonSprite* b = static_cast<ButtonSprite*>(sp);
+            if (b->getState() == 0 || !hits(b, x, y)) continue;
+            b->setState(2);
+            hoveredButton = b;
+            setCursorIfChanged(HAND_CURSOR);
+            return;
+        }
+    }
+    setCursorIfChanged(reacts ? HAND_CURSOR : DEFAULT_CURSOR);
+}
+
+void QuadrillCanvas::handleMouseUp(Event* e) {
+    if (optionsPanel && optionsPanel->isVisible()) optionsPanel->mouseUp(e);
+}
