@@ -1,0 +1,100 @@
+// Full-screen switching on a real X server whose only mode is 640 by 480,
+// so the layer can grant the switch. Starts its own Xvfb.
+#include "gfx/Frame.h"
+#include "platform/Display.h"
+#include "platform/Sync.h"
+#include "platform/Window.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+pid_t xvfb = 0;
+
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        for (int display = 87; display < 120 && !xvfb; display++) {
+            std::string sock = "/tmp/.X11-unix/X" + std::to_string(display);
+            struct stat st;
+            if (stat(sock.c_str(), &st) == 0) continue;
+            std::string name = ":" + std::to_string(display);
+            pid_t pid = fork();
+            if (pid == 0) {
+                execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+                      "tcp", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (int i = 0; i < 500 && stat(sock.c_str(), &st) != 0; i++) usleep(10000);
+            if (stat(sock.c_str(), &st) != 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+                continue;
+            }
+            xvfb = pid;
+            setenv("DISPLAY", name.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+        }
+    }
+    void TearDown() override {
+        if (xvfb) {
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+        }
+    }
+};
+const auto* env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+void pumpFor(int ms) {
+    uint32_t start = plat::tickCount();
+    while (plat::tickCount() - start < uint32_t(ms)) {
+        plat::Msg m;
+        while (plat::peekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) {
+            plat::translateMessage(&m);
+            plat::dispatchMessage(&m);
+        }
+        plat::sleep(2);
+    }
+}
+
+}  // namespace
+
+TEST(FullScreen, MaximiseSwitchesTo640By480AndLeavingRestoresTheDesktop) {
+    if (!xvfb) GTEST_SKIP() << "no Xvfb";
+    std::vector<plat::DevMode> modes;
+    plat::DevMode m;
+    for (int i = 0; plat::enumDisplaySettings(i, &m); i++) modes.push_back(m);
+    ASSERT_GE(Frame::chooseMode(modes.data(), int(modes.size())), 0);
+
+    Frame* f = new Frame();
+    lang::Rectangle r(0, 0, 640, 480);
+    ASSERT_TRUE(f->create(nullptr, &r));
+    f->show(true);
+    pumpFor(100);
+    plat::sendMessage(f->getHwnd(), plat::WM_SYSCOMMAND, plat::SC_MAXIMIZE, 0);
+    pumpFor(200);
+    EXPECT_TRUE(f->isFullScreen());
+    EXPECT_TRUE(plat::isDisplaySwitched());
+    plat::Rect wr;
+    plat::getWindowRect(f->getHwnd(), &wr);
+    EXPECT_EQ(wr.left, 0);
+    EXPECT_EQ(wr.top, 0);
+    EXPECT_EQ(wr.width(), 640);
+    EXPECT_EQ(wr.height(), 480);
+    // A second request changes nothing.
+    f->setFullScreen(true);
+    EXPECT_TRUE(f->isFullScreen());
+
+    f->setFullScreen(false);
+    pumpFor(100);
+    EXPECT_FALSE(f->isFullScreen());
+    EXPECT_FALSE(plat::isDisplaySwitched());
+    plat::destroyWindow(f->getHwnd());
+    f->release();
+}
