@@ -1,0 +1,159 @@
+// Message boxes over SDL_ShowMessageBox, with a standard-error fallback.
+#include "platform/MessageBox.h"
+
+#include "platform/Input.h"
+#include "platform/Sync.h"
+#include "platform/Window.h"
+#include "platform/WindowInternal.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace plat {
+
+using namespace wm;
+
+namespace {
+
+std::atomic<int> boxesUp{0};
+std::atomic<uint32_t> lastClosed{0};
+std::atomic<bool> anyClosed{false};
+
+// Stands on the other side of activation changes while a box is up.
+Window* standIn() {
+    static Window* w = [] {
+        auto* s = new Window;
+        s->internal = true;
+        s->className = "#messagebox";
+        std::lock_guard<std::recursive_mutex> g(mutex);
+        s->ownerThread = mainThread.load();
+        allWindows.push_back(s);
+        windowSet.insert(s);
+        return s;
+    }();
+    return w;
+}
+
+bool haveDisplay() {
+    const char* drv = nullptr;
+    if (videoUp) drv = videoDriver.c_str();
+    if (!drv || !*drv) drv = std::getenv("SDL_VIDEODRIVER");
+    if (drv && (!std::strcmp(drv, "dummy") || !std::strcmp(drv, "offscreen") ||
+                !std::strcmp(drv, "evdev")))
+        return false;
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wl && *wl);
+}
+
+struct Spec {
+    int ids[2];
+    const char* labels[2];
+    int count;
+    int def;        // index of the default button
+    int onClose;    // answer when the box is closed without a button
+};
+
+Spec specFor(uint32_t type) {
+    Spec s{};
+    switch (type & 0xF) {
+    case MB_OKCANCEL:
+        s = Spec{{IDOK, IDCANCEL}, {"OK", "Cancel"}, 2, 0, IDCANCEL};
+        break;
+    case MB_YESNO:
+        s = Spec{{IDYES, IDNO}, {"Yes", "No"}, 2, 0, 0};
+        break;
+    default:
+        s = Spec{{IDOK, 0}, {"OK", nullptr}, 1, 0, IDOK};
+        break;
+    }
+    if ((type & MB_DEFBUTTON2) && s.count > 1) s.def = 1;
+    if (!s.onClose) s.onClose = s.ids[s.def];
+    return s;
+}
+
+int toStderr(const char* text, const char* caption, const Spec& s) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    std::fflush(stderr);
+    return s.ids[s.def];
+}
+
+int showBox(Hwnd owner, const char* text, const char* caption, uint32_t type) {
+    Spec s = specFor(type);
+    if (!haveDisplay()) return toStderr(text, caption, s);
+    SDL_MessageBoxButtonData buttons[2];
+    for (int i = 0; i < s.count; ++i) {
+        buttons[i].flags = 0;
+        if (i == s.def) buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (s.ids[i] == s.onClose) buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        buttons[i].buttonid = s.ids[i];
+        buttons[i].text = s.labels[i];
+    }
+    SDL_MessageBoxData data{};
+    uint32_t icon = type & 0xF0;
+    data.flags = icon == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR
+               : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                        : SDL_MESSAGEBOX_INFORMATION;
+    data.flags |= SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    data.window = nullptr;
+    if (onMainThread() && owner) {
+        std::lock_guard<std::recursive_mutex> g(mutex);
+        if (windowSet.count(owner) && live(owner)) data.window = topOf(owner)->sdl;
+    }
+    data.title = caption ? caption : "";
+    data.message = text ? text : "";
+    data.numbuttons = s.count;
+    data.buttons = buttons;
+    data.colorScheme = nullptr;
+    standIn();
+    ++boxesUp;
+    int hit = -1;
+    int rc = SDL_ShowMessageBox(&data, &hit);
+    lastClosed.store(tickCount());
+    anyClosed.store(true);
+    --boxesUp;
+    if (rc != 0) return toStderr(text, caption, s);
+    return hit < 0 ? s.onClose : hit;
+}
+
+}  // namespace
+
+namespace wm {
+
+Window* messageBoxStandIn() {
+    if (boxesUp.load() > 0) return standIn();
+    if (anyClosed.load() && tickCount() - lastClosed.load() < 500) return standIn();
+    return nullptr;
+}
+
+bool messageBoxShowing() { return boxesUp.load() > 0; }
+
+}  // namespace wm
+
+int messageBox(Hwnd owner, const char* text, const char* caption, uint32_t type) {
+    if (onMainThread()) {
+        releaseCapture();   // the box takes the mouse
+        int r = showBox(owner, text, caption, type);
+        // Let the desktop's focus changes around the box arrive while they
+        // still count as the box's.
+        if (videoUp && haveDisplay()) {
+            uint32_t until = tickCount() + 100;
+            do {
+                pumpSdl();
+                sleep(5);
+            } while (int32_t(until - tickCount()) > 0);
+        }
+        return r;
+    }
+    // SDL's box touches the video state: it runs on the main thread, which
+    // handles the call whenever it reads its queue.
+    if (videoAvailable()) {
+        std::string t = text ? text : "", c = caption ? caption : "";
+        return int(callOnMainThread([=] { return LResult(messageBox(nullptr, t.c_str(), c.c_str(), type)); }));
+    }
+    return showBox(nullptr, text, caption, type);
+}
+
+}  // namespace plat

@@ -1,0 +1,143 @@
+// A real window for the end-to-end run (e2e_window.sh): a 640x480 frame
+// with a child, painted in known colours, that reports its input on stdout.
+//
+//   e2e_window_app            windowed, centred in the work area
+//   e2e_window_app --fullscreen   also asks for a 640x480 display switch
+//
+// Output lines: READY, FULLSCREEN granted|refused, CLIENT w h at x y,
+// DOWN/UP <window> x y, KEY vk char, CLOSE, BYE.
+#include "platform/Cursor.h"
+#include "platform/Display.h"
+#include "platform/Gdi.h"
+#include "platform/Input.h"
+#include "platform/Messages.h"
+#include "platform/Sync.h"
+#include "platform/Window.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+using namespace plat;
+
+namespace {
+
+Hwnd frame = nullptr, canvas = nullptr;
+
+const char* nameOf(Hwnd h) { return h == canvas ? "canvas" : h == frame ? "frame" : "other"; }
+
+void say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::vprintf(fmt, ap);
+    va_end(ap);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+LResult proc(Hwnd h, uint32_t msg, WParam wp, LParam lp) {
+    switch (msg) {
+    case WM_PAINT: {
+        PaintStruct ps;
+        Hdc dc = beginPaint(h, &ps);
+        Rect rc;
+        getClientRect(h, &rc);
+        if (h == canvas) {
+            // Left half red, right half blue, a white square at (20, 20).
+            fillRect(dc, Rect{0, 0, rc.width() / 2, rc.height()}, 0xFF0000);
+            fillRect(dc, Rect{rc.width() / 2, 0, rc.width(), rc.height()}, 0x0000FF);
+            fillRect(dc, Rect{20, 20, 40, 40}, 0xFFFFFF);
+        } else {
+            fillRect(dc, rc, 0x333333);
+        }
+        endPaint(h, &ps);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        setCapture(h);
+        say("DOWN %s %u %u", nameOf(h), loWord(uintptr_t(lp)), hiWord(uintptr_t(lp)));
+        return 0;
+    case WM_LBUTTONUP:
+        if (getCapture() == h) releaseCapture();
+        say("UP %s %u %u", nameOf(h), loWord(uintptr_t(lp)), hiWord(uintptr_t(lp)));
+        return 0;
+    case WM_KEYDOWN: {
+        uint8_t state[256];
+        getKeyboardState(state);
+        uint16_t ch = 0;
+        int n = toAscii(uint32_t(wp), uint32_t(lp), state, &ch, 0);
+        say("KEY %u %d", unsigned(wp), n == 1 ? int(ch) : -1);
+        return 0;
+    }
+    case WM_CLOSE:
+        say("CLOSE");
+        destroyWindow(frame);
+        return 0;
+    case WM_DESTROY:
+        if (h == frame) postQuitMessage(0);
+        return 0;
+    default:
+        return defWindowProc(h, msg, wp, lp);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool fullscreen = argc > 1 && std::strcmp(argv[1], "--fullscreen") == 0;
+    WndClass wc;
+    wc.proc = proc;
+    wc.name = "MBWND";
+    wc.cursor = loadCursor(IDC_ARROW);
+    if (!registerClass(wc)) return 2;
+    Rect work;
+    getWorkArea(&work);
+    int left = work.left + work.width() / 2 - 320, top = work.top + work.height() / 2 - 240;
+    uint32_t style = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    frame = createWindow(0, "MBWND", "Quadrill e2e", style, left, top, 640, 480, nullptr, nullptr);
+    if (!frame) return 3;
+    canvas = createWindow(0, "MBWND", "", WS_CHILD | WS_VISIBLE, 100, 50, 400, 300, frame, nullptr, -1);
+    if (!canvas) return 4;
+    showWindow(frame, SW_SHOW);
+    if (fullscreen) {
+        DevMode m;
+        m.fields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+        m.pelsWidth = 640;
+        m.pelsHeight = 480;
+        m.bitsPerPel = 32;
+        bool granted = changeDisplaySettings(&m, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
+        if (granted) setWindowPos(frame, HWND_TOPMOST, 0, 0, 640, 480, 0);
+        say("FULLSCREEN %s", granted ? "granted" : "refused");
+    }
+    setFocus(canvas);
+    // Let the first paints reach the screen before saying we are ready.
+    uint32_t until = tickCount() + 300;
+    Msg msg;
+    while (int32_t(until - tickCount()) > 0) {
+        while (peekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            translateMessage(&msg);
+            dispatchMessage(&msg);
+        }
+        sleep(5);
+    }
+    Rect wr, cr;
+    getWindowRect(frame, &wr);
+    getClientRect(frame, &cr);
+    say("CLIENT %d %d at %d %d", cr.width(), cr.height(), wr.left, wr.top);
+    say("READY");
+    setTimer(nullptr, 0, 30000);   // give up after a while
+    int r;
+    while ((r = getMessage(&msg, nullptr, 0, 0)) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr) {
+            say("TIMEOUT");
+            if (isWindow(frame)) destroyWindow(frame);
+            continue;
+        }
+        translateMessage(&msg);
+        dispatchMessage(&msg);
+    }
+    if (fullscreen) changeDisplaySettings(nullptr, 0);
+    say("BYE");
+    return r == 0 ? 0 : 5;
+}

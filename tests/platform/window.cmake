@@ -1,0 +1,19 @@
+# The window half of the platform layer: windows, messages, input, cursors,
+# display modes and message boxes.
+#
+# Integration tests run headless on SDL's dummy video driver, which has
+# windows, window surfaces and pushed events (input is fed as SDL events),
+# but no cursors and one display mode. The end-to-end run opens a real
+# window under Xvfb and drives it with xdotool.
+quadrill_test(window_test LABEL integration
+  SOURCES window_lifecycle_test.cpp window_queue_test.cpp window_paint_test.cpp
+          window_input_test.cpp window_display_test.cpp
+  DEPS quadrill_platform
+  ENV SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+  TIMEOUT 60)
+
+add_executable(e2e_window_app e2e_window_app.cpp)
+target_link_libraries(e2e_window_app PRIVATE quadrill_platform)
+add_test(NAME e2e_window
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_window.sh $<TARGET_FILE:e2e_window_app>)
+set_tests_properties(e2e_window PROPERTIES LABELS e2e TIMEOUT 120)
