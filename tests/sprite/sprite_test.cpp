@@ -78,7 +78,9 @@ TEST_P(SpriteDirty, NextUpdateHandsOverExactlyTheChangedArea) {
     Handover h = handOver(f.s);
     const Rectangle& e = GetParam().expected;
     EXPECT_EQ(e.width > 0, h.returned);
-    if (e.width > 0) EXPECT_EQ(e, h.area);
+    if (e.width > 0) {
+        EXPECT_EQ(e, h.area);
+    }
     // Handed over once only.
     EXPECT_FALSE(handOver(f.s).returned);
     EXPECT_FALSE(f.s->isDirty());
