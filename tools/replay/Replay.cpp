@@ -1,0 +1,320 @@
+#include "Replay.h"
+
+#include "app/ArchiveFormat.h"
+#include "gfx/Event.h"
+#include "gfx/Image.h"
+#include "lang/Streams.h"
+#include "sprite/ButtonSprite.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#ifndef QUADRILL_DEFAULT_BIN_DIR
+#define QUADRILL_DEFAULT_BIN_DIR "."
+#endif
+
+namespace replay {
+
+using lang::String;
+
+// ---- settings in memory
+
+int MemoryUser::getInt(const String& name, int def) {
+    auto it = ints.find(name.text());
+    return it == ints.end() ? def : it->second;
+}
+
+void MemoryUser::setInt(const String& name, int value) { ints[name.text()] = value; }
+
+String MemoryUser::getString(const String& name, const String& def) {
+    auto it = strings.find(name.text());
+    return it == strings.end() ? def : String(it->second.c_str());
+}
+
+void MemoryUser::setString(const String& name, const String& value) { strings[name.text()] = value.text(); }
+
+void MemoryUser::deleteValue(const String& name) {
+    ints.erase(name.text());
+    strings.erase(name.text());
+}
+
+// ---- clips and canvas
+
+void RecordingClip::play() { owner->recordSound(index, false); }
+void RecordingClip::loop() { owner->recordSound(index, true); }
+
+ReplayCanvas::ReplayCanvas(Replay* o, uint32_t seedTick) : QuadrillCanvas(seedTick), now(seedTick), owner(o) {}
+
+void ReplayCanvas::openWebPage(const String& address) { owner->recordPage(address.text()); }
+
+// ---- loading
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+    size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The pictures of one image archive, as the game's loader reads them.
+void readArchive(const std::string& path, std::vector<Image*>* list, bool decode) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return;
+    auto readInt = [f]() {
+        unsigned char b[4];
+        if (std::fread(b, 1, 4, f) != 4) return -1;
+        return int(archive::readBE32(b));
+    };
+    int n = readInt(), size = readInt();
+    if (n >= 1 && size <= archive::MAX_SIZE && size >= 4 * n) {
+        long consumed = 8;
+        for (int i = 0; i < n; i++) {
+            int len = readInt();
+            consumed += 4;
+            if (len > size - consumed) break;
+            if (len == 0) {
+                list->push_back(nullptr);
+                continue;
+            }
+            if (len < 0) continue;
+            std::vector<unsigned char> data(static_cast<size_t>(len));
+            size_t got = std::fread(data.data(), 1, data.size(), f);
+            consumed += long(got);
+            if (got != data.size()) continue;
+            archive::scramble(data.data(), len);
+            list->push_back(decode ? new Image(data.data(), len) : nullptr);
+        }
+    }
+    std::fclose(f);
+}
+
+}  // namespace
+
+lang::ImageArray* Replay::loadImages(const std::string& directory, bool decode) {
+    lang::StringArray* names = canvas->imageNames();
+    std::vector<Image*> list;
+    for (int i = 0; i < names->length(); i++) {
+        String* s = names->get(i);
+        if (!s || s->length() == 0) {
+            list.push_back(nullptr);
+            continue;
+        }
+        std::string name = s->text();
+        if (name[0] == '*') name.erase(0, 1);
+        if (endsWith(name, ".bin")) {
+            readArchive(directory + "/" + name, &list, decode);
+        } else if (!decode) {
+            list.push_back(nullptr);
+        } else if (name[0] == '+') {
+            list.push_back(new Image(String(name.c_str())));
+        } else {
+            list.push_back(new Image(String((directory + "/" + name).c_str())));
+        }
+    }
+    lang::ImageArray* images = new lang::ImageArray(int(list.size()));
+    for (size_t i = 0; i < list.size(); i++) images->set(int(i), list[i]);
+    return images;
+}
+
+Replay::Replay(const Config& config) : tickNumber(0) {
+    std::string library = config.library.empty() ? std::string(QUADRILL_DEFAULT_BIN_DIR) + "/Quadrill.dll" : config.library;
+    lang::resourceLibraryName = library.c_str();
+    std::string list = config.list;
+    std::string directory = config.directory;
+    if (!list.empty() && list[0] != '+') {
+        // A list given as a path is read as a file of its own folder.
+        if (directory.empty()) directory = folderOf(list);
+        size_t slash = list.rfind('/');
+        if (slash != std::string::npos) list = list.substr(slash + 1);
+    }
+    if (directory.empty()) directory = folderOf(library);
+
+    user = new MemoryUser();
+    user->setInt("STARTLEVEL", config.startLevel);
+    canvas = new ReplayCanvas(this, config.seed);
+    canvas->init(String(directory.c_str()), user, String(list.c_str()), -1);
+    if (!canvas->isConfigured()) return;
+
+    lang::ImageArray* images = loadImages(directory, config.loadImages);
+    int n = canvas->soundNames()->length();
+    lang::ObjectArray* clips = new lang::ObjectArray(n);
+    for (int i = 0; i < n; i++) (*clips)[i] = new RecordingClip(this, i);
+    canvas->setAssets(images, clips);
+    // The canvas took over the clips; the pictures it keeps it counted itself.
+    clips->release();
+    for (int i = 0; i < images->length(); i++)
+        if (images->get(i)) images->get(i)->release();
+    images->release();
+    canvas->markRunning();
+}
+
+Replay::~Replay() {
+    canvas->release();
+    user->release();
+}
+
+// ---- input
+
+void Replay::dispatch(int id, int x, int y) {
+    Event* e = new Event(nullptr, nullptr, id);
+    e->x = x;
+    e->y = y;
+    e->when = canvas->now;
+    canvas->currentEvent = e;
+    canvas->dispatchEvent();
+    canvas->currentEvent = nullptr;
+    e->release();
+}
+
+void Replay::mouseDown(int x, int y) { dispatch(MOUSE_DOWN, x, y); }
+void Replay::mouseUp(int x, int y) { dispatch(MOUSE_UP, x, y); }
+void Replay::mouseMove(int x, int y) { dispatch(MOUSE_MOVE, x, y); }
+
+void Replay::click(int x, int y) {
+    mouseDown(x, y);
+    mouseUp(x, y);
+}
+
+bool Replay::key(int code) { return canvas->handleKey(code); }
+
+void Replay::pressStart() {
+    Sprite* s = canvas->getSprite(QuadrillCanvas::S_START);
+    if (s) {
+        lang::Rectangle r = *s->getBounds();
+        if (r.width > 0 && r.height > 0) {
+            click(r.x + r.width / 2, r.y + r.height / 2);
+            return;
+        }
+    }
+    // No picture, so nothing to click: the press itself.
+    lang::SyncLock l(canvas);
+    if (canvas->getGameState() == QuadrillCanvas::TITLE) {
+        ButtonSprite* b = s && s->isInstanceOf("ButtonSprite") ? static_cast<ButtonSprite*>(s) : nullptr;
+        if (!b || b->getState() != 0) canvas->startGame();
+    }
+}
+
+// ---- ticks
+
+void Replay::recordSound(int index, bool looped) {
+    std::string s = std::to_string(index);
+    if (looped) s += "L";
+    pending.push_back(s);
+    everySound.push_back(s);
+}
+
+void Replay::recordPage(const std::string& address) {
+    pendingPages.push_back(address);
+    pages.push_back(address);
+}
+
+void Replay::step() {
+    canvas->tick();
+    soundsOfTick.swap(pending);
+    pending.clear();
+    pagesOfTick.swap(pendingPages);
+    pendingPages.clear();
+    canvas->now += uint32_t(canvas->framePeriod);
+    tickNumber++;
+}
+
+char Replay::cellChar(int v) {
+    if (v == QuadrillCanvas::EMPTY) return '.';
+    if (v >= 0 && v <= 3) return char('0' + v);
+    if (v == QuadrillCanvas::BOMB) return '*';
+    if (v >= 4 && v <= 11 && v % 2 == 0) return char('a' + (v - 4) / 2);
+    return '?';
+}
+
+std::string Replay::line() {
+    QuadrillCanvas* g = canvas;
+    std::ostringstream o;
+    o << (tickNumber - 1) << " state=" << g->getGameState() << " level=" << g->getLevel()
+      << " score=" << g->getScore() << " shown=" << g->getShownScore() << " rows=" << g->getRowsLeft()
+      << " period=" << g->getPushPeriod() << " colours=" << g->getColourCount()
+      << " bonus=" << (g->isBonusStage() ? 1 : 0) << " cells=";
+    for (int r = g->getBoardRows() - 1; r >= 0; r--) {
+        for (int c = 0; c < g->getBoardCols(); c++) o << cellChar(g->getCell(c, r));
+        if (r > 0) o << '/';
+    }
+    if (g->getBoardRows() == 0) o << '-';
+    o << " sounds=";
+    if (soundsOfTick.empty()) o << '-';
+    for (size_t i = 0; i < soundsOfTick.size(); i++) o << (i ? "," : "") << soundsOfTick[i];
+    for (const std::string& p : pagesOfTick) o << " web=" << p;
+    return o.str();
+}
+
+void Replay::runScript(const std::vector<Command>& script, int ticks, std::FILE* out) {
+    size_t next = 0;
+    for (int t = 0; t < ticks; t++) {
+        while (next < script.size() && script[next].tick < tickNumber) next++;
+        for (; next < script.size() && script[next].tick == tickNumber; next++) {
+            const Command& c = script[next];
+            switch (c.kind) {
+                case Command::CLICK: click(c.x, c.y); break;
+                case Command::DOWN: mouseDown(c.x, c.y); break;
+                case Command::UP: mouseUp(c.x, c.y); break;
+                case Command::MOVE: mouseMove(c.x, c.y); break;
+                case Command::KEY: key(c.key); break;
+                case Command::START: pressStart(); break;
+            }
+        }
+        step();
+        if (out) std::fprintf(out, "%s\n", line().c_str());
+    }
+}
+
+bool Replay::parseScript(const std::string& text, std::vector<Command>* out, std::string* error) {
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        lineNo++;
+        size_t hash = raw.find('#');
+        if (hash != std::string::npos) raw.erase(hash);
+        std::istringstream words(raw);
+        std::string verb;
+        if (!(words >> verb)) continue;
+        Command c{Command::CLICK, 0};
+        bool ok = bool(words >> c.tick) && c.tick >= 0;
+        if (ok) {
+            if (verb == "click" || verb == "down" || verb == "up" || verb == "move") {
+                ok = bool(words >> c.x >> c.y);
+                c.kind = verb == "click" ? Command::CLICK : verb == "down" ? Command::DOWN
+                       : verb == "up"    ? Command::UP    : Command::MOVE;
+            } else if (verb == "key") {
+                ok = bool(words >> c.key);
+                c.kind = Command::KEY;
+            } else if (verb == "char") {
+                std::string ch;
+                ok = bool(words >> ch) && ch.size() == 1;
+                if (ok) c.key = (unsigned char)ch[0];
+                c.kind = Command::KEY;
+            } else if (verb == "start") {
+                c.kind = Command::START;
+            } else {
+                ok = false;
+            }
+        }
+        std::string rest;
+        if (ok && (words >> rest)) ok = false;
+        if (!ok) {
+            if (error) *error = "line " + std::to_string(lineNo) + ": cannot read \"" + raw + "\"";
+            return false;
+        }
+        out->push_back(c);
+    }
+    // Stable order by tick; commands of one tick keep the script's order.
+    std::stable_sort(out->begin(), out->end(), [](const Command& a, const Command& b) { return a.tick < b.tick; });
+    return true;
+}
+
+}  // namespace replay

@@ -1,0 +1,114 @@
+// quadrill_replay: plays a script of clicks and keys against the game's own
+// rules, without a window, and prints the game's state after every tick.
+// The line format is described in docs/replay.md.
+#include "Replay.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: quadrill_replay --seed TICK [--library Quadrill.dll] [--list +datfile|FILE]\n"
+                 "                       [--directory DIR] [--start-level N] [--ticks N] [--no-images]\n"
+                 "                       [SCRIPT|-]\n"
+                 "Script lines: click T X Y | down T X Y | up T X Y | move T X Y | key T CODE |\n"
+                 "              char T C | start T     (T: the tick before which it happens)\n");
+}
+
+bool number(const char* s, long long lo, long long hi, long long* out) {
+    char* end = nullptr;
+    long long v = std::strtoll(s, &end, 10);
+    if (!*s || *end || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    replay::Config config;
+    std::string scriptPath;
+    long long ticks = -1;
+    bool seedGiven = false;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "quadrill_replay: %s needs a value\n", what);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        long long v = 0;
+        if (a == "--seed") {
+            if (!number(value("--seed"), 0, 0xFFFFFFFFLL, &v)) return usage(), 2;
+            config.seed = uint32_t(v);
+            seedGiven = true;
+        } else if (a == "--library") {
+            config.library = value("--library");
+        } else if (a == "--list") {
+            config.list = value("--list");
+        } else if (a == "--directory") {
+            config.directory = value("--directory");
+        } else if (a == "--start-level") {
+            if (!number(value("--start-level"), -1000000, 1000000, &v)) return usage(), 2;
+            config.startLevel = int(v);
+        } else if (a == "--ticks") {
+            if (!number(value("--ticks"), 0, 100000000, &v)) return usage(), 2;
+            ticks = v;
+        } else if (a == "--no-images") {
+            config.loadImages = false;
+        } else if (a == "--help" || a == "-h") {
+            usage();
+            return 0;
+        } else if (scriptPath.empty() && (a == "-" || a[0] != '-')) {
+            scriptPath = a;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (!seedGiven) {
+        usage();
+        return 2;
+    }
+
+    std::string text;
+    if (scriptPath == "-") {
+        std::ostringstream s;
+        s << std::cin.rdbuf();
+        text = s.str();
+    } else if (!scriptPath.empty()) {
+        std::ifstream f(scriptPath, std::ios::binary);
+        if (!f) {
+            std::fprintf(stderr, "quadrill_replay: cannot read %s\n", scriptPath.c_str());
+            return 2;
+        }
+        std::ostringstream s;
+        s << f.rdbuf();
+        text = s.str();
+    }
+    std::vector<replay::Command> script;
+    std::string error;
+    if (!replay::Replay::parseScript(text, &script, &error)) {
+        std::fprintf(stderr, "quadrill_replay: %s\n", error.c_str());
+        return 2;
+    }
+    // By default one tick past the last scripted action.
+    if (ticks < 0) ticks = script.empty() ? 1 : script.back().tick + 1;
+
+    replay::Replay game(config);
+    if (!game.configured()) {
+        std::fprintf(stderr, "quadrill_replay: the asset list gave no layout numbers\n");
+        return 1;
+    }
+    game.runScript(script, int(ticks), stdout);
+    return 0;
+}
