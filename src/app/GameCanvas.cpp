@@ -421,7 +421,7 @@ void GameCanvas::paintSprites() {
     }
     for (int i = 0; i < sprites.length(); i++) {
         Sprite* sp = sprites.get(i);
-        if (sp && dirtyRegion.intersects(sp->getBounds())) sp->paint(g);
+        if (sp && dirtyRegion.intersects(sp->boundsSnapshot())) sp->paint(g);
     }
     dirtyRect = Rectangle(0, 0, 0, 0);
     dirtyRegion.clear();

@@ -37,9 +37,10 @@ bool AudioClip::isInstanceOf(const char* name) {
 bool AudioClip::load(const String& name, int k) {
     SyncLock lock(this);
     if (!clipName.equals(name)) clipName = name;
+    // Remembered even now: a later ensureLoaded loads it as this kind.
+    kind = k;
     // Without the library nothing is tried, so a later start can still load.
     if (!soundAvailable()) return false;
-    kind = k;
     // A second load replaces the first sound rather than leaking it.
     if (soundHandle) freeLocked();
     if (name.startsWith("+")) {

@@ -15,8 +15,10 @@ struct ErrorManager {
     jmp_buf escape;
 };
 
+// Decoding failures are silent: a bad picture is just an empty image.
+void silentMessage(j_common_ptr) {}
+
 void errorExit(j_common_ptr cinfo) {
-    (*cinfo->err->output_message)(cinfo);
     longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->escape, 1);
 }
 
@@ -111,6 +113,7 @@ bool decodeJpeg(const unsigned char* bytes, int length, plat::Hbitmap* bitmap, u
 
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = errorExit;
+    err.pub.output_message = silentMessage;
     if (setjmp(err.escape)) {
         jpeg_destroy_decompress(&cinfo);
         // Rows decoded before the error keep their pixels.

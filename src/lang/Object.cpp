@@ -37,7 +37,12 @@ Object::~Object() {
 void Object::addRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
 
 void Object::release() {
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) - 1 <= 0) delete this;
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) - 1 <= 0) {
+        // A destructor may still take a synchronized scope on the object
+        // (addRef, then release): that must not delete it a second time.
+        refCount.store(1 << 30, std::memory_order_relaxed);
+        delete this;
+    }
 }
 
 void Object::ensureLock() {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <vector>
 
 using lang::Rectangle;
@@ -180,8 +181,11 @@ TEST_F(Canvas, OnlySpritesMeetingTheDirtyRegionArePainted) {
         s[i]->setVisible(true);
         canvas->putSprite(i, s[i]);
     }
-    canvas->paintSprites();   // settle whatever the set-up made dirty
+    canvas->paintSprites();   // nothing dirty yet: no limit, every sprite is painted
+    for (auto* sp : s) EXPECT_EQ(sp->paints, 1);
     for (auto* sp : s) sp->paints = 0;
+    uint32_t* bb = canvas->getBackBuffer()->getPixels();
+    std::fill(bb, bb + 640 * 480, 0u);
 
     Rectangle r(105, 5, 2, 2);
     canvas->invalidate(&r);
@@ -192,7 +196,6 @@ TEST_F(Canvas, OnlySpritesMeetingTheDirtyRegionArePainted) {
     EXPECT_FALSE(canvas->isDirty());
     EXPECT_EQ(canvas->getDirtyRect().width, 0);
     // Painted through the clip: only the invalid 2x2 of the sprite reached the buffer.
-    uint32_t* bb = canvas->getBackBuffer()->getPixels();
     EXPECT_EQ(bb[5 * 640 + 105], 0xFF00FF00u);
     EXPECT_NE(bb[0 * 640 + 100], 0xFF00FF00u);
 

@@ -102,6 +102,7 @@ protected:
         dir = tempDir();
         frame = new TestFrame;
         frame->setDirectory(dir);
+        frame->setStopped(false);   // as startLoading leaves it for the loader
         writeBytes(dir + "/pic.gif", std::vector<unsigned char>(kGif, kGif + sizeof kGif));
     }
     void TearDown() override {

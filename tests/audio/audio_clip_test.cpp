@@ -67,10 +67,23 @@ TEST(ClipBasics, ALoadBeforeTheLibraryStartsIsNotAFailure) {
     EXPECT_FALSE(c.loadFailed());
     EXPECT_STREQ(c.getName().text(), path.c_str());
 
+    // A module asked for early keeps its kind for the later load.
+    std::string modPath = fx::tempPath("early.mod");
+    fx::writeFile(modPath, fx::mod(true, 63));
+    AudioClip m;
+    EXPECT_FALSE(m.load(String(modPath.c_str()), AudioClip::MODULE));
+    EXPECT_EQ(m.getKind(), AudioClip::MODULE);
+
     ASSERT_TRUE(initSound(nullptr, -1));
     c.play();   // loads now
     EXPECT_TRUE(c.isLoaded());
     EXPECT_TRUE(c.isPlaying());
+    m.loop();
+    EXPECT_TRUE(m.isLoaded());
+    EXPECT_TRUE(m.isPlaying());
+    EXPECT_FALSE(m.loadFailed());
+    m.stop();
+    unlink(modPath.c_str());
     closeSound();
     EXPECT_FALSE(soundAvailable());
     EXPECT_FALSE(c.isPlaying());

@@ -266,3 +266,20 @@ TEST(ObjectBasics, RunnableSideSharesTheOneCountAndMonitor) {
     r->release();
     j->release();
 }
+
+namespace {
+struct LocksInItsDestructor : Object {
+    static int destroyed;
+    ~LocksInItsDestructor() override {
+        SyncLock s(this);   // a scope in the destructor must not delete again
+        destroyed++;
+    }
+};
+int LocksInItsDestructor::destroyed = 0;
+}  // namespace
+
+TEST(ReferenceCount, SynchronizedScopeInsideTheDestructorIsSafe) {
+    LocksInItsDestructor::destroyed = 0;
+    (new LocksInItsDestructor)->release();
+    EXPECT_EQ(LocksInItsDestructor::destroyed, 1);
+}
