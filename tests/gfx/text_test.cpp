@@ -386,8 +386,9 @@ TEST_F(TextTest, RenderedTextBlendsOntoAnImageByItsAlpha) {
     // Full-coverage pixels of the stem come out white, the rest stays black
     // or lies between.
     Image* img = s->getImage();
-    int top = 45 - font->getFontMetrics()->getHeight();
-    font->getFontMetrics()->release();   // the line above took one more
+    FontMetrics* m = font->getFontMetrics();
+    int top = 45 - m->getHeight();
+    m->release();
     int white = 0, partial = 0;
     for (int y = 0; y < img->getHeight(); y++)
         for (int x = 0; x < img->getWidth(); x++) {
