@@ -78,6 +78,7 @@ protected:
     lang::String typedName;
     bool enteringName;
     int highlightRow;
+    int offeredLevel = 0, offeredScore = 0;
 
     Font* headingFont;          // each holds a reference
     Font* rowFont;

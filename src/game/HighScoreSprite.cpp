@@ -1,0 +1,290 @@
+#include "game/HighScoreSprite.h"
+
+#include "app/User.h"
+#include "gfx/Event.h"
+#include "gfx/Font.h"
+#include "gfx/Frame.h"
+#include "gfx/Image.h"
+#include "platform/MessageBox.h"
+#include "sprite/ButtonSprite.h"
+#include "sprite/NumberSprite.h"
+#include "sprite/TextSprite.h"
+
+using lang::String;
+
+namespace {
+
+void drop(lang::Object*& o) {
+    if (o) o->release();
+    o = nullptr;
+}
+
+template <class T>
+void replace(T*& field, T* value) {
+    if (value) value->addRef();
+    if (field) field->release();
+    field = value;
+}
+
+const char kFace[] = "Arial";
+
+}  // namespace
+
+HighScoreSprite::HighScoreSprite(User* u, int w, int h, lang::StringArray* t, Frame* frame)
+    : FancyContainer(w, h),
+      user(u),
+      texts(t),
+      ownerFrame(frame),
+      titlePicture(nullptr),
+      resetButton(nullptr),
+      scoreNumber(nullptr),
+      levelNumber(nullptr),
+      nameText(nullptr),
+      enteringName(false),
+      highlightRow(-1) {
+    if (user) user->addRef();
+    setBackground(lang::Color(33, 33, 33));
+    headingFont = new Font(kFace, Font::BOLD | Font::UNDERLINE, 14);
+    rowFont = new Font(kFace, 0, 12);
+    highlightFont = new Font(kFace, Font::BOLD, 12);
+    entryFont = new Font(kFace, 0, 14);
+    bigFont = new Font(kFace, Font::BOLD, 36);
+}
+
+HighScoreSprite::~HighScoreSprite() {
+    lang::Object* parts[] = {titlePicture, resetButton, scoreNumber, levelNumber, nameText,
+                             headingFont, rowFont, highlightFont, entryFont, bigFont, user};
+    for (lang::Object* o : parts) drop(o);
+}
+
+bool HighScoreSprite::isInstanceOf(const char* name) {
+    return lang::classNameIs(name, "HighScoreSprite") || FancyContainer::isInstanceOf(name);
+}
+
+void HighScoreSprite::setTitlePicture(Sprite* picture) { replace(titlePicture, picture); }
+
+void HighScoreSprite::setResetButton(ButtonSprite* button) { replace(resetButton, button); }
+
+void HighScoreSprite::setNumbers(NumberSprite* number) {
+    replace(scoreNumber, number);
+    if (levelNumber) levelNumber->release();
+    levelNumber = nullptr;
+    if (!number) return;
+    Sprite* c = number->clone();
+    if (c && c->isInstanceOf("NumberSprite"))
+        levelNumber = static_cast<NumberSprite*>(c);
+    else if (c)
+        c->release();
+}
+
+String HighScoreSprite::text(int i) {
+    if (!texts || i < 0 || i >= texts->length()) return String();
+    String* s = texts->get(i);
+    return s ? *s : String();
+}
+
+bool HighScoreSprite::isNameChar(int key) {
+    return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9') ||
+           key == ' ' || key == '-' || key == '.' || key == '_';
+}
+
+TextSprite* HighScoreSprite::addText(Font* f, const String& s, int tx, int ty, bool highlighted) {
+    TextSprite* t = new TextSprite(f, highlighted ? &lang::yellow : &lang::white, &lang::black, false, false);
+    t->alignment = TextSprite::CENTER;
+    t->setText(s);
+    t->setLocation(tx, ty);
+    add(t);
+    t->release();
+    return t;
+}
+
+void HighScoreSprite::placeTitle(int ty) {
+    if (!titlePicture) return;
+    titlePicture->setLocation((int(width) - titlePicture->getWidth()) / 2, ty);
+    add(titlePicture);
+}
+
+void HighScoreSprite::rebuild() {
+    removeAll();
+    const int w = width, h = height;
+    int y0 = 50;
+    if (titlePicture) {
+        placeTitle(10);
+        y0 = titlePicture->getHeight() + 40;
+    }
+
+    FontMetrics* hm = headingFont->getFontMetrics();
+    FontMetrics* rm = rowFont->getFontMetrics();
+    int cw = hm->stringWidth("XXXXXXXXXXX");
+    int c1 = (w - 3 * cw) / 2 + cw / 2, c2 = c1 + cw, c3 = c1 + 2 * cw;
+    addText(headingFont, text(2), c1, y0, false);
+    addText(headingFont, text(3), c2, y0, false);
+    addText(headingFont, text(4), c3, y0, false);
+    int y1 = y0 + hm->getHeight();
+    int step = rm->getHeight();
+    hm->release();
+    rm->release();
+
+    User* u = user;
+    for (int i = 0; i < ROWS; i++) {
+        bool hi = i == highlightRow;
+        Font* f = hi ? highlightFont : rowFont;
+        int ry = y1 + i * step;
+        addText(f, u ? *u->getScoreName(i) : String(), c1, ry, hi);
+    }
+    for (int i = 0; i < ROWS && u && u->getScoreLevel(i) >= 1; i++) {
+        String s;
+        s.setCommaNumber(u->getScoreLevel(i));
+        addText(i == highlightRow ? highlightFont : rowFont, s, c2, y1 + i * step, i == highlightRow);
+    }
+    for (int i = 0; i < ROWS && u && u->getScore(i) >= 0; i++) {
+        String s;
+        s.setCommaNumber(u->getScore(i));
+        addText(i == highlightRow ? highlightFont : rowFont, s, c3, y1 + i * step, i == highlightRow);
+    }
+
+    if (resetButton) {
+        resetButton->setLocation((w - resetButton->getWidth()) / 2, h - resetButton->getHeight() - 10);
+        resetButton->setState(1);
+        add(resetButton);
+    }
+    enteringName = false;
+}
+
+void HighScoreSprite::offerScore(int level, int score) {
+    enteringName = false;
+    if (score == 0) {
+        rebuild();
+        return;
+    }
+    int at = -1;
+    for (int i = 0; i < ROWS; i++) {
+        if (!user || user->getScore(i) < score) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0) {
+        rebuild();
+        return;
+    }
+    highlightRow = at;
+    enteringName = true;
+    typedName = "";
+    removeAll();
+    const int w = width;
+    int y = 50;
+    if (titlePicture) {
+        placeTitle(10);
+        y = titlePicture->getHeight() + 20;
+    }
+    int m = 0;
+    if (scoreNumber) {
+        scoreNumber->setAlign(NumberSprite::ALIGN_CENTER);
+        scoreNumber->setValue(score);
+        scoreNumber->setLocation(w / 2, y);
+        scoreNumber->setVisible(true);
+        add(scoreNumber);
+        m = scoreNumber->getHeight();
+    }
+    if (levelNumber) levelNumber->setValue(level);
+    offeredLevel = level;
+    offeredScore = score;
+
+    FontMetrics* em = entryFont->getFontMetrics();
+    FontMetrics* bm = bigFont->getFontMetrics();
+    int eh = em->getHeight();
+    int line5 = y + m + 2 * eh + 10;
+    addText(entryFont, text(5), w / 2, line5, false);
+    int line6 = line5 + 2 * eh;
+    addText(entryFont, text(6), w / 2, line6, false);
+    int m3 = line6 + eh + bm->getHeight();
+    em->release();
+    bm->release();
+    addText(bigFont, "______", w / 2, m3 + 10, false);
+    if (!nameText) {
+        nameText = new TextSprite(bigFont, &lang::white, &lang::black, false, false);
+        nameText->alignment = TextSprite::CENTER;
+    }
+    nameText->setText("");
+    nameText->setLocation(w / 2, m3);
+    add(nameText);
+    if (resetButton) resetButton->setState(0);
+}
+
+bool HighScoreSprite::isEnteringName() { return visible && enteringName; }
+
+void HighScoreSprite::storeName() {
+    // The numbers are the offer's record; without them the offer's own
+    // values stand in.
+    int level = levelNumber ? levelNumber->getValue() : offeredLevel;
+    int score = scoreNumber ? scoreNumber->getValue() : offeredScore;
+    if (user) user->addScore(typedName, level, score);
+}
+
+void HighScoreSprite::keyDown(Event* e) {
+    if (!e || !enteringName) return;
+    int key = e->key;
+    if (key == 8) {
+        if (typedName.length() > 0) typedName = typedName.substring(0, typedName.length() - 1);
+    } else if (key == 13) {
+        storeName();
+        rebuild();
+        return;
+    } else if (typedName.length() < NAME_LENGTH && isNameChar(key)) {
+        typedName += char(key);
+    } else {
+        return;
+    }
+    if (nameText) nameText->setText(typedName);
+}
+
+bool HighScoreSprite::confirmReset(const String& question) {
+    plat::Hwnd owner = ownerFrame ? ownerFrame->getHwnd() : nullptr;
+    return plat::messageBox(owner, question.text(), "Pelloquin", plat::MB_YESNO) == plat::IDYES;
+}
+
+int HighScoreSprite::mouseDown(Event* e) {
+    if (!e || enteringName || !resetButton || resetButton->getState() == 0) return 0;
+    int px = e->x - x, py = e->y - y;
+    resetButton->getBounds();
+    if (!resetButton->inside(px, py)) return 0;
+    if (confirmReset(text(8))) {
+        if (user) user->clearScores();
+        rebuild();
+    }
+    return 0;
+}
+
+bool HighScoreSprite::mouseMove(Event* e) {
+    if (!e || !resetButton || resetButton->getState() == 0) return false;
+    int px = e->x - x, py = e->y - y;
+    resetButton->getBounds();
+    bool over = resetButton->inside(px, py);
+    resetButton->setState(over ? 2 : 1);
+    return over;
+}
+
+void HighScoreSprite::setVisible(bool v) {
+    if (v) {
+        if (!image) {
+            createBuffer();
+            if (titlePicture) titlePicture->reloadImage();
+            if (!enteringName) rebuild();
+        }
+        FancyContainer::setVisible(true);
+        return;
+    }
+    FancyContainer::setVisible(false);
+    if (enteringName) {
+        // A name half typed when the panel goes (a new game, say) is kept.
+        storeName();
+        rebuild();
+    }
+    if (image) {
+        if (titlePicture) titlePicture->flushImage();
+        image->release();
+        image = nullptr;
+        removeAll();
+    }
+}

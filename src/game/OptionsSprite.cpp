@@ -1,0 +1,216 @@
+#include "game/OptionsSprite.h"
+
+#include "app/User.h"
+#include "audio/AudioClip.h"
+#include "gfx/Event.h"
+#include "gfx/Font.h"
+#include "gfx/Frame.h"
+#include "gfx/Image.h"
+#include "sprite/ButtonSprite.h"
+#include "sprite/TextSprite.h"
+
+using lang::String;
+
+const int OptionsSprite::LEVELS[3] = {1, 4, 8};
+
+namespace {
+
+int layoutAt(lang::IntArray* layout, int n) {
+    return layout && n >= 0 && n < layout->length() ? (*layout)[n] : 0;
+}
+
+int clampVolume(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// Hit test on a child's rectangle, whether it shows or not.
+bool within(Sprite* s, int px, int py) {
+    if (!s) return false;
+    int sx = s->getX(), sy = s->getY();
+    return px >= sx && py >= sy && px < sx + s->getWidth() && py < sy + s->getHeight();
+}
+
+// A button only reacts while it is active.
+bool buttonHit(ButtonSprite* b, int px, int py) { return b && b->getState() != 0 && within(b, px, py); }
+
+Sprite* picture(Image* img, int px, int py) {
+    Sprite* s = new Sprite();
+    if (img) s->setImage(img);
+    s->setLocation(px, py);
+    return s;
+}
+
+}  // namespace
+
+OptionsSprite::OptionsSprite(User* u, Image* background, Image* closeImage, Image* markImage,
+                             Image* highScoreImage, Image* knobImage, Image* levelImage,
+                             const String& captionText, lang::IntArray* layout, Frame* frame)
+    : FancyContainer(background ? background->getWidth() : 0, background ? background->getHeight() : 0),
+      user(u),
+      ownerFrame(frame),
+      musicClips(2),
+      dragKnob(nullptr),
+      grabOffset(0) {
+    if (user) user->addRef();
+    effectsOrigin = layoutAt(layout, 63);
+    musicOrigin = layoutAt(layout, 65);
+
+    backgroundSprite = picture(background, 0, 0);
+    add(backgroundSprite);
+
+    closeButton = new ButtonSprite(closeImage, 1, 2, 0, 1);
+    closeButton->setLocation(layoutAt(layout, 49), layoutAt(layout, 50));
+    closeButton->setState(1);
+    add(closeButton);
+
+    highScoreButton = new ButtonSprite(highScoreImage, 1, 2, 0, 1);
+    highScoreButton->setLocation(layoutAt(layout, 51), layoutAt(layout, 52));
+    highScoreButton->setState(1);
+    add(highScoreButton);
+
+    fullScreenMark = picture(markImage, layoutAt(layout, 53), layoutAt(layout, 54));
+    fullScreenMark->setVisible(frameIsFullScreen());
+    add(fullScreenMark);
+
+    // A damaged setting must not put a knob off its slider.
+    int v = clampVolume(user ? user->getInt("VOLUMEFX", 255) : 255);
+    int m = clampVolume(user ? user->getInt("VOLUMEMUSIC", 255) : 255);
+    effectsKnob = picture(knobImage, v + effectsOrigin, EFFECTS_KNOB_Y);
+    add(effectsKnob);
+    musicKnob = picture(knobImage, m + musicOrigin, MUSIC_KNOB_Y);
+    add(musicKnob);
+
+    for (int i = 0; i < 3; i++) {
+        levelButtons[i] = new ButtonSprite(levelImage, 3, 2, i, i + 3);
+        levelButtons[i]->setLocation(layoutAt(layout, 55 + 2 * i), layoutAt(layout, 56 + 2 * i));
+        levelButtons[i]->setState(1);
+        add(levelButtons[i]);
+    }
+    int start = user ? user->getInt("STARTLEVEL", 1) : 1;
+    for (int i = 0; i < 3; i++)
+        if (LEVELS[i] == start) levelButtons[i]->setState(2);
+
+    Font* f = new Font("Arial", 0, 12);
+    caption = new TextSprite(f, &lang::white, &lang::black, true, false);
+    f->release();
+    caption->alignment = TextSprite::CENTER;
+    caption->setText(captionText);
+    caption->setLocation(layoutAt(layout, 61), layoutAt(layout, 62));
+    add(caption);
+}
+
+OptionsSprite::~OptionsSprite() {
+    lang::Object* parts[] = {backgroundSprite, closeButton, highScoreButton, fullScreenMark, effectsKnob,
+                             musicKnob, levelButtons[0], levelButtons[1], levelButtons[2], caption, user};
+    for (lang::Object* o : parts)
+        if (o) o->release();
+}
+
+bool OptionsSprite::isInstanceOf(const char* name) {
+    return lang::classNameIs(name, "OptionsSprite") || FancyContainer::isInstanceOf(name);
+}
+
+void OptionsSprite::addMusicClip(AudioClip* clip) {
+    if (clip) musicClips.addElement(clip);
+}
+
+bool OptionsSprite::frameIsFullScreen() { return ownerFrame && ownerFrame->isFullScreen(); }
+
+void OptionsSprite::switchFullScreen(bool on) {
+    if (ownerFrame) ownerFrame->setFullScreen(on);
+}
+
+int OptionsSprite::getEffectsVolume() { return effectsKnob->getX() - effectsOrigin; }
+
+int OptionsSprite::getMusicVolume() { return musicKnob->getX() - musicOrigin; }
+
+void OptionsSprite::moveKnob(Sprite* knob, int kx) {
+    int o = originOf(knob);
+    if (kx < o) kx = o;
+    if (kx > o + 255) kx = o + 255;
+    knob->setLocation(kx, knob->getY());
+}
+
+void OptionsSprite::selectLevel(int i) {
+    if (user) user->setInt("STARTLEVEL", LEVELS[i]);
+    for (int j = 0; j < 3; j++) levelButtons[j]->setState(j == i ? 2 : 1);
+}
+
+int OptionsSprite::mouseDown(Event* e) {
+    if (!e) return OUTSIDE;
+    int px = e->x - x, py = e->y - y;
+    if (buttonHit(closeButton, px, py)) return CLOSE;
+    if (buttonHit(highScoreButton, px, py)) return HIGH_SCORES;
+    if (within(fullScreenMark, px, py)) {
+        bool on = !fullScreenMark->isVisible();
+        if (user) user->setInt("FULLSCREEN", on ? 1 : 0);
+        fullScreenMark->setVisible(on);
+        if (frameIsFullScreen() != on) switchFullScreen(on);
+        // A refused switch leaves the mark telling the truth.
+        fullScreenMark->setVisible(frameIsFullScreen());
+    } else if (within(effectsKnob, px, py) || within(musicKnob, px, py)) {
+        dragKnob = within(effectsKnob, px, py) ? effectsKnob : musicKnob;
+        grabOffset = px - dragKnob->getX();
+    } else {
+        for (int i = 0; i < 3; i++) {
+            if (buttonHit(levelButtons[i], px, py)) {
+                selectLevel(i);
+                break;
+            }
+        }
+    }
+    return px >= 0 && py >= 0 && px < width && py < height ? INSIDE : OUTSIDE;
+}
+
+bool OptionsSprite::mouseMove(Event* e) {
+    if (!e) return false;
+    int px = e->x - x, py = e->y - y;
+    if (dragKnob) moveKnob(dragKnob, px - grabOffset);
+    bool hovered = false;
+    for (ButtonSprite* b : {closeButton, highScoreButton}) {
+        bool over = within(b, px, py);
+        b->setState(over ? 2 : 1);
+        hovered = hovered || over;
+    }
+    return dragKnob || hovered || within(fullScreenMark, px, py) || within(effectsKnob, px, py) ||
+           within(musicKnob, px, py);
+}
+
+int OptionsSprite::mouseUp(Event* e) {
+    if (!e || !dragKnob) return 0;
+    moveKnob(dragKnob, e->x - x - grabOffset);
+    dragKnob = nullptr;
+    return 0;
+}
+
+void OptionsSprite::setVisible(bool v) {
+    if (v) {
+        if (!image) {
+            createBuffer();
+            backgroundSprite->reloadImage();
+            closeButton->reloadImage();
+            highScoreButton->reloadImage();
+        }
+        FancyContainer::setVisible(true);
+        return;
+    }
+    FancyContainer::setVisible(false);
+    // Every close request stores and applies, hidden or not.
+    int fx = getEffectsVolume();
+    if (user) user->setInt("VOLUMEFX", fx);
+    setEffectsVolume(fx);
+    int mv = getMusicVolume();
+    if (user) user->setInt("VOLUMEMUSIC", mv);
+    {
+        lang::SyncLock s(&musicClips);
+        for (int i = 0; i < musicClips.size(); i++) {
+            lang::Object* o = musicClips.elementAt(i);
+            if (o && o->isInstanceOf("AudioClip")) static_cast<AudioClip*>(o)->setVolume(mv);
+        }
+    }
+    if (image) {
+        backgroundSprite->flushImage();
+        closeButton->flushImage();
+        highScoreButton->flushImage();
+        image->release();
+        image = nullptr;
+    }
+}
