@@ -37,7 +37,13 @@ void RenderThread::run() {
                 skipped = 0;
                 stats.drawn++;
             }
-            if (delay > 0) event.wait(delay);
+            if (delay > 0) {
+                // Early for the next frame, so a signal still pending is from
+                // a period already past (the timer fired while a wait timed
+                // out): waiting on it would run this pass a frame ahead.
+                event.reset();
+                event.wait(delay);
+            }
         } catch (lang::Exception* e) {
             plat::sleep(canvas->framePeriod);
             e->release();
