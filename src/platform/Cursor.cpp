@@ -30,13 +30,36 @@ namespace {
 
 // Usable during static initialisation: function statics only.
 std::mutex& lock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::map<int, CursorData*>& systemCursors() {
     static std::map<int, CursorData*> m;
     return m;
 }
+// Every record ever made: handles stay recognisable (and the records
+// reachable) after they are destroyed.
+std::vector<CursorData*>& madeCursors() {
+    static auto* v = new std::vector<CursorData*>;
+    return *v;
+}
+std::vector<IconData*>& madeIcons() {
+    static auto* v = new std::vector<IconData*>;
+    return *v;
+}
+bool known(CursorData* c) {
+    std::lock_guard<std::mutex> g(lock());
+    for (CursorData* x : madeCursors())
+        if (x == c) return true;
+    return false;
+}
+bool known(IconData* ic) {
+    std::lock_guard<std::mutex> g(lock());
+    for (IconData* x : madeIcons())
+        if (x == ic) return true;
+    return false;
+}
+
 std::string& lastError() {
     static std::string e;
     return e;
@@ -96,6 +119,7 @@ Hcursor loadCursor(int id) {
     if (!c) {
         c = new CursorData;
         c->systemId = id;
+        madeCursors().push_back(c);
     }
     return c;
 }
@@ -109,11 +133,13 @@ Hcursor createCursor(int width, int height, int hotX, int hotY, const uint32_t* 
     c->hotX = hotX;
     c->hotY = hotY;
     c->pixels.assign(pixels, pixels + size_t(width) * size_t(height));
+    std::lock_guard<std::mutex> g(lock());
+    madeCursors().push_back(c);
     return c;
 }
 
 bool destroyCursor(Hcursor c) {
-    if (!c || c->systemId || c->destroyed) return false;
+    if (!c || !known(c) || c->systemId || c->destroyed) return false;
     bool shown;
     {
         std::lock_guard<std::recursive_mutex> g(wm::mutex);
@@ -132,7 +158,7 @@ bool destroyCursor(Hcursor c) {
 }
 
 Hcursor setCursor(Hcursor c) {
-    if (c && c->destroyed) c = nullptr;
+    if (c && (!known(c) || c->destroyed)) c = nullptr;
     Hcursor old;
     {
         std::lock_guard<std::recursive_mutex> g(wm::mutex);
@@ -179,7 +205,7 @@ void applyCursor() {
 void cursorShutdown() {}
 
 SDL_Surface* iconSurface(Hicon ic) {
-    if (!ic || ic->destroyed || ic->pixels.empty()) return nullptr;
+    if (!ic || !known(ic) || ic->destroyed || ic->pixels.empty()) return nullptr;
     if (!ic->surface)
         ic->surface = SDL_CreateRGBSurfaceWithFormatFrom(ic->pixels.data(), ic->width, ic->height, 32,
                                                          ic->width * 4, SDL_PIXELFORMAT_ARGB8888);
@@ -194,11 +220,13 @@ Hicon createIcon(int width, int height, const uint32_t* pixels) {
     ic->width = width;
     ic->height = height;
     ic->pixels.assign(pixels, pixels + size_t(width) * size_t(height));
+    std::lock_guard<std::mutex> g(lock());
+    madeIcons().push_back(ic);
     return ic;
 }
 
 bool destroyIcon(Hicon ic) {
-    if (!ic || ic->destroyed) return false;
+    if (!ic || !known(ic) || ic->destroyed) return false;
     // Windows that show it have their own copy; the record stays so that a
     // stale handle is harmless.
     ic->destroyed = true;
@@ -209,7 +237,7 @@ bool destroyIcon(Hicon ic) {
 }
 
 bool iconSize(Hicon ic, int* width, int* height) {
-    if (!ic || ic->destroyed) return false;
+    if (!ic || !known(ic) || ic->destroyed) return false;
     if (width) *width = ic->width;
     if (height) *height = ic->height;
     return true;

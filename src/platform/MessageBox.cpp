@@ -38,7 +38,7 @@ Window* standIn() {
 
 bool haveDisplay() {
     const char* drv = nullptr;
-    if (videoUp) drv = videoDriver.c_str();
+    if (videoAvailable()) drv = videoDriver.c_str();
     if (!drv || !*drv) drv = std::getenv("SDL_VIDEODRIVER");
     if (drv && (!std::strcmp(drv, "dummy") || !std::strcmp(drv, "offscreen") ||
                 !std::strcmp(drv, "evdev")))

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -22,16 +23,19 @@
 namespace plat {
 namespace wm {
 
-std::recursive_mutex mutex;
-std::condition_variable_any cv;
-std::deque<QueuedMsg> queue;
-std::deque<SentCall*> sentCalls;
-std::vector<Timer> timers;
+// Immortal: threads that outlive main() may still post or draw.
+std::recursive_mutex& mutex = *new std::recursive_mutex;
+std::condition_variable_any& cv = *new std::condition_variable_any;
+// Window records live as long as the process (handles stay recognisable),
+// so the lists that hold them are never destroyed either.
+std::deque<QueuedMsg>& queue = *new std::deque<QueuedMsg>;
+std::deque<SentCall*>& sentCalls = *new std::deque<SentCall*>;
+std::vector<Timer>& timers = *new std::vector<Timer>;
 bool quitPosted = false;
 int quitCode = 0;
-std::vector<Window*> allWindows;
-std::unordered_set<Window*> windowSet;
-std::vector<Window*> topLevels;
+std::vector<Window*>& allWindows = *new std::vector<Window*>;
+std::unordered_set<Window*>& windowSet = *new std::unordered_set<Window*>;
+std::vector<Window*>& topLevels = *new std::vector<Window*>;
 Window* capture = nullptr;
 Window* focus = nullptr;
 Window* active = nullptr;
@@ -99,6 +103,18 @@ bool ensureVideo() {
         videoUp = true;
     }
     videoReady.store(true);
+    // A program that ends while the display is switched gives the desktop
+    // its mode back.
+    std::atexit([] {
+        if (!videoReady.load() || !onMainThread()) return;
+        std::vector<Window*> tops;
+        {
+            std::lock_guard<std::recursive_mutex> g(mutex);
+            tops = topLevels;
+        }
+        for (Window* t : tops)
+            if (t->fullscreen && t->sdl) SDL_SetWindowFullscreen(t->sdl, 0);
+    });
     return true;
 }
 
@@ -344,12 +360,12 @@ struct ClassInfo {
 // Registration can happen during static initialisation, before this file's
 // globals exist: keep the table and its lock in function statics.
 std::mutex& classLock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::map<std::string, ClassInfo>& classes() {
-    static std::map<std::string, ClassInfo> m;
-    return m;
+    static auto* m = new std::map<std::string, ClassInfo>;
+    return *m;
 }
 std::string classKey(const char* name) {
     std::string k = name ? name : "";

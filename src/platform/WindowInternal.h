@@ -64,8 +64,8 @@ struct Window {
 namespace wm {
 
 // Everything below is guarded by `mutex` unless marked main thread only.
-extern std::recursive_mutex mutex;
-extern std::condition_variable_any cv;   // queue changes, sent-message results
+extern std::recursive_mutex& mutex;
+extern std::condition_variable_any& cv;   // queue changes, sent-message results
 
 struct QueuedMsg {
     Msg msg;
@@ -108,15 +108,15 @@ struct Timer {
     Hwnd hwnd; uintptr_t id; uint32_t period; uint64_t due;   // due: milliseconds, steady clock
 };
 
-extern std::deque<QueuedMsg> queue;
-extern std::deque<SentCall*> sentCalls;
-extern std::vector<Timer> timers;
+extern std::deque<QueuedMsg>& queue;
+extern std::deque<SentCall*>& sentCalls;
+extern std::vector<Timer>& timers;
 extern bool quitPosted;
 extern int quitCode;
 
-extern std::vector<Window*> allWindows;   // every window ever made (never freed: handles stay recognisable)
-extern std::unordered_set<Window*> windowSet;   // the same, for look-ups
-extern std::vector<Window*> topLevels;    // live top-level windows, in creation order
+extern std::vector<Window*>& allWindows;   // every window ever made (never freed: handles stay recognisable)
+extern std::unordered_set<Window*>& windowSet;   // the same, for look-ups
+extern std::vector<Window*>& topLevels;    // live top-level windows, in creation order
 
 // Main thread state (read elsewhere only through the public getters).
 extern Window* capture;

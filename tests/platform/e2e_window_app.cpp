@@ -141,3 +141,10 @@ int main(int argc, char** argv) {
     say("BYE");
     return r == 0 ? 0 : 5;
 }
+
+// Leaks that are not ours: SDL's desktop-bus connection (input methods,
+// screen saver) keeps its buffers for the life of the process. Read by
+// LeakSanitizer in sanitizer builds only.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
