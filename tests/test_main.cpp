@@ -19,3 +19,10 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// Leaks that are not ours: fontconfig keeps its configuration and caches for
+// the life of the process. Read by LeakSanitizer in sanitizer builds only;
+// weak, so a test binary can give its own list.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

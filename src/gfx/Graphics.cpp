@@ -83,13 +83,11 @@ bool GraphicsW::drawImage(Image* img, int x, int y) {
     CDC* s = getBlitDC();
     CDC* q = img->selectInto(s);
     plat::Hdc qh = handleOf(q);
-    plat::Hpalette previous = nullptr;
-    if (palette) {
-        previous = plat::selectPalette(qh, palette, true);
-        plat::realizePalette(qh);
-    }
+    // The source may be the image's own DC, which another thread can be
+    // blitting from at the same moment (the back buffer: the window's paint
+    // and the render thread's copy): only read it. The palette stays on our
+    // own DC; on 32-bit surfaces it changes no pixel.
     plat::bitBlt(handleOf(dc), x + originX, y + originY, img->getWidth(), img->getHeight(), qh, 0, 0);
-    if (palette) plat::selectPalette(qh, previous, true);
     // Never leave the image's bitmap selected in a foreign DC.
     if (blitDCBitmap) plat::selectBitmap(handleOf(s), blitDCBitmap);
     return true;

@@ -217,8 +217,12 @@ TEST_F(Store, KilledWriterNeverLeavesATornFile) {
     std::mt19937 rng(1234);
     int lastLines = 0;
     for (int run = 0; run < 40; run++) {
+        std::string before = contents();
         pid_t pid = spawnWriter("R" + std::to_string(run) + "_", 400);
-        usleep(std::uniform_int_distribution<int>(500, 30000)(rng));
+        // Once the writer has written (slow starts under sanitizers), kill it
+        // at a random point of the writes that follow.
+        for (int i = 0; i < 2000 && contents() == before; i++) usleep(500);
+        usleep(std::uniform_int_distribution<int>(0, 20000)(rng));
         kill(pid, SIGKILL);
         int status;
         waitpid(pid, &status, 0);
