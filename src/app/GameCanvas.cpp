@@ -251,16 +251,6 @@ void GameCanvas::stop() {
         renderThread = nullptr;
         if (in) in->requestStop();
         if (rt) rt->requestStop();
-        if (windowGraphics) {
-            windowGraphics->dispose();
-            windowGraphics->release();
-            windowGraphics = nullptr;
-        }
-        if (bufferGraphics) {
-            bufferGraphics->dispose();
-            bufferGraphics->release();
-            bufferGraphics = nullptr;
-        }
         stopped = true;
     }
     if (in) {
@@ -275,6 +265,19 @@ void GameCanvas::stop() {
     if (rt) {
         rt->join(0);
         rt->release();
+    }
+    // Only once the render thread has ended: its last frame's context, made
+    // from windowGraphics, restores the same device context when it goes.
+    SyncLock s(this);
+    if (windowGraphics) {
+        windowGraphics->dispose();
+        windowGraphics->release();
+        windowGraphics = nullptr;
+    }
+    if (bufferGraphics) {
+        bufferGraphics->dispose();
+        bufferGraphics->release();
+        bufferGraphics = nullptr;
     }
 }
 

@@ -243,7 +243,10 @@ TEST_F(Canvas, RenderedFramesReachTheWindow) {
         return w == 640 && (fb[210 * 640 + 310] & 0xFFFFFF) == 0xFF0000;
     };
     EXPECT_TRUE(pumpUntil(red, 3000));
-    EXPECT_GT(canvas->getFrameCount(), 0);
+    {
+        lang::SyncLock l(canvas);   // the frame count is the canvas monitor's
+        EXPECT_GT(canvas->getFrameCount(), 0);
+    }
     canvas->stop();
     img->release();
     s->release();
