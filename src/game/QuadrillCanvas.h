@@ -212,6 +212,9 @@ public:
     static int basePoints(int n);
 
 protected:
+    // Tests set up exact game situations through this.
+    friend class QuadrillTestAccess;
+
     lang::Random random;
 
     // Board geometry; boardRows is 0 while there is no board.
