@@ -6,3 +6,12 @@ quadrill_test(app_loader_tests LABEL integration
 if(TARGET quadrill-archive)
   add_dependencies(app_loader_tests quadrill-archive)
 endif()
+
+# The shipped assets through the game's own loader and decoders.
+quadrill_test(app_shipped_assets_tests LABEL integration
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shipped_assets_test.cpp
+  DEPS quadrill_app
+  ENV SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy)
+if(TARGET quadrill_assets)
+  add_dependencies(app_shipped_assets_tests quadrill_assets)
+endif()
