@@ -282,7 +282,9 @@ void HighScoreSprite::setVisible(bool v) {
         rebuild();
     }
     if (image) {
-        if (titlePicture) titlePicture->flushImage();
+        // Archive pictures have no name to load them again from.
+        Image* img = titlePicture ? titlePicture->getImage() : nullptr;
+        if (img && img->getName().length() > 0) titlePicture->flushImage();
         image->release();
         image = nullptr;
         removeAll();

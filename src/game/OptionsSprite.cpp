@@ -28,6 +28,13 @@ bool within(Sprite* s, int px, int py) {
     return px >= sx && py >= sy && px < sx + s->getWidth() && py < sy + s->getHeight();
 }
 
+// Archive pictures have no name to load them again from, so only named
+// ones give their pixels up while the panel is hidden.
+void flushReloadable(Sprite* s) {
+    Image* img = s ? s->getImage() : nullptr;
+    if (img && img->getName().length() > 0) s->flushImage();
+}
+
 // A button only reacts while it is active.
 bool buttonHit(ButtonSprite* b, int px, int py) { return b && b->getState() != 0 && within(b, px, py); }
 
@@ -207,9 +214,9 @@ void OptionsSprite::setVisible(bool v) {
         }
     }
     if (image) {
-        backgroundSprite->flushImage();
-        closeButton->flushImage();
-        highScoreButton->flushImage();
+        flushReloadable(backgroundSprite);
+        flushReloadable(closeButton);
+        flushReloadable(highScoreButton);
         image->release();
         image = nullptr;
     }
