@@ -191,7 +191,9 @@ void QuadrillCanvas::setAssets(lang::ImageArray* images, lang::ObjectArray* soun
             OptionsSprite* options = new OptionsSprite(user, I(k + 1), I(k + 2), I(k + 3), I(k + 4), I(k + 5),
                                                        I(k + 6), caption, &layout, frame);
             options->setLocation(L(41), L(42));
-            options->setVisible(false);
+            // Hidden without the panel's own hide, which would store the
+            // knobs' volumes now and lose the canvas's start-up default.
+            options->FancyContainer::setVisible(false);
             if (AudioClip* c = clipAt(sounds, CLIP_MUSIC)) options->addMusicClip(c);
             if (AudioClip* c = clipAt(sounds, CLIP_BONUS_MUSIC)) options->addMusicClip(c);
             putSprite(S_OPTIONS_PANEL, options);

@@ -420,3 +420,18 @@ TEST(RulesScoreDisplay, RunsUpWithoutPassingTheScore) {
         EXPECT_GT(ticks, 10) << "it counts, it does not jump";
     }
 }
+
+TEST(RulesSettings, MusicStartsAtTheCanvasDefaultUntilTheOptionsCloseOnce) {
+    Game game;
+    auto clip = [&](int i) { return static_cast<replay::RecordingClip*>((*game.g()->getClips())[i]); };
+    EXPECT_EQ(clip(Q::CLIP_MUSIC)->recordedVolume(), 120);
+    EXPECT_EQ(clip(Q::CLIP_BONUS_MUSIC)->recordedVolume(), 120);
+    EXPECT_EQ(game.replay()->settings()->getInt("VOLUMEMUSIC", -1), -1) << "nothing stored at start-up";
+    game.startEmpty();
+    ASSERT_TRUE(game.replay()->key('p'));
+    ASSERT_TRUE(game.replay()->key('p'));
+    // Resuming closes the options panel, which stores what its knobs show.
+    EXPECT_EQ(game.replay()->settings()->getInt("VOLUMEMUSIC", -1), 255);
+    EXPECT_EQ(game.replay()->settings()->getInt("VOLUMEFX", -1), 255);
+    EXPECT_EQ(clip(Q::CLIP_MUSIC)->recordedVolume(), 255);
+}

@@ -112,3 +112,9 @@ int main(int argc, char** argv) {
     game.runScript(script, int(ticks), stdout);
     return 0;
 }
+
+// Leaks that are not ours: fontconfig keeps its configuration and caches for
+// the life of the process. Read by LeakSanitizer in sanitizer builds only.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
