@@ -1,0 +1,139 @@
+// The application frame on the dummy video driver with the real resource
+// library: the logo slide, and closing the window in the middle of it.
+#include "app/GameCanvas.h"
+#include "app/MyFrame.h"
+#include "gfx/Image.h"
+#include "lang/Geometry.h"
+#include "lang/Streams.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+// Records the logo's top edge at every paint of the loading screen; may
+// close its window at a chosen paint.
+class RecordingFrame : public MyFrame {
+public:
+    std::vector<int> tops;
+    int closeAtPaint = -1;
+    void update(Graphics* g) override {
+        bool loading = getLogo() != nullptr;
+        MyFrame::update(g);
+        if (!loading) return;
+        tops.push_back(getLogoY());
+        if (int(tops.size()) == closeAtPaint) plat::postMessage(getHwnd(), plat::WM_CLOSE, 0, 0);
+    }
+};
+
+// Ends the test process if a loop that should end does not (a hang would
+// otherwise only show as the CTest timeout).
+class Watchdog {
+public:
+    explicit Watchdog(int seconds) : done(false), t([this, seconds] {
+        for (int i = 0; i < seconds * 10 && !done; i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) {
+            fprintf(stderr, "watchdog: the loop did not end\n");
+            _exit(3);
+        }
+    }) {}
+    ~Watchdog() {
+        done = true;
+        t.join();
+    }
+
+private:
+    std::atomic<bool> done;
+    std::thread t;
+};
+
+class FrameTest : public ::testing::Test {
+protected:
+    std::string home;
+    void SetUp() override {
+        char tmpl[] = "/tmp/quadrill-frame-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        home = tmpl;
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        lang::resourceLibraryName = "Quadrill.dll";
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + home + "'";
+        (void)std::system(cmd.c_str());
+    }
+};
+
+TEST_F(FrameTest, LogoSlidesInTwentyPixelStepsAndRestsAtSixty) {
+    RecordingFrame* f = new RecordingFrame();
+    lang::Rectangle area(0, 0, 640, 480);
+    {
+        Watchdog w(30);
+        EXPECT_TRUE(f->create(nullptr, &area));
+    }
+    ASSERT_NE(f->getHwnd(), nullptr);
+    EXPECT_FALSE(f->wasClosedDuringSlide());
+    ASSERT_GT(f->getLogo() ? f->getLogo()->getWidth() : 1, 0) << "the library's logo loaded";
+
+    std::vector<int> expected;
+    for (int y = -460; y <= 60; y += 20) expected.push_back(y);
+    ASSERT_EQ(expected.size(), 27u);
+    ASSERT_GE(f->tops.size(), expected.size());
+    EXPECT_EQ(std::vector<int>(f->tops.begin(), f->tops.begin() + 27), expected);
+
+    // More paints leave it at rest (while the loading screen still shows).
+    for (int i = 0; i < 3; i++) {
+        plat::invalidateRect(f->getHwnd(), nullptr, false);
+        plat::updateWindow(f->getHwnd());
+    }
+    for (size_t i = 27; i < f->tops.size(); i++) EXPECT_EQ(f->tops[i], 60) << "paint " << i;
+    EXPECT_EQ(f->getLogoY(), 60);
+
+    // The close box ends the program's loop with code 0.
+    plat::postMessage(f->getHwnd(), plat::WM_CLOSE, 0, 0);
+    int code;
+    {
+        Watchdog w(30);
+        code = MyFrame::runMessageLoop();
+        f->finish();
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(f->getHwnd(), nullptr);
+    f->release();
+}
+
+TEST_F(FrameTest, ClosingDuringTheSlideEndsSlideAndLoop) {
+    RecordingFrame* f = new RecordingFrame();
+    f->closeAtPaint = 5;
+    lang::Rectangle area(0, 0, 640, 480);
+    {
+        Watchdog w(20);
+        EXPECT_TRUE(f->create(nullptr, &area));
+    }
+    EXPECT_TRUE(f->wasClosedDuringSlide());
+    EXPECT_EQ(f->getHwnd(), nullptr) << "the window is gone";
+    ASSERT_GE(f->tops.size(), 5u);
+    EXPECT_LT(f->tops.back(), 60) << "the slide stopped early";
+    EXPECT_EQ(f->getLoaderThread(), nullptr) << "no loading after the window went";
+    ASSERT_NE(f->getCanvas(), nullptr);
+    EXPECT_FALSE(f->getCanvas()->isRunning());
+
+    int code;
+    {
+        Watchdog w(10);
+        code = MyFrame::runMessageLoop();
+        f->finish();
+    }
+    EXPECT_EQ(code, 0);
+    f->release();
+}
+
+}  // namespace
