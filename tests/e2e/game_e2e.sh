@@ -89,14 +89,23 @@ TITLE=$(timeout -k 1 5 xdotool getwindowname "$WID")
 [ "$TITLE" = "Marbelton Quadrill!" ] && pass "window title is '$TITLE'" || fail "window title is '$TITLE'"
 [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] && pass "client area 640x480" || fail "client area ${WIDTH}x$HEIGHT"
 
-sleep 0.3
-shot 01-slide-a
-sleep 0.6
-shot 02-slide-b
-grey=$(pixel 01-slide-a 620 20)
+# The slide takes about 2.7 s; photograph it until two shots in a row
+# show the logo moved.
+moves=0
+prev=""
+for i in $(seq -w 1 16); do
+    shot "01-slide-$i"
+    if [ -n "$prev" ]; then
+        d=$(differ "$prev" "01-slide-$i" 0 0 640 420)
+        [ "${d:-0}" -gt 500 ] && moves=$((moves + 1))
+    fi
+    prev="01-slide-$i"
+    [ "$moves" -ge 2 ] && break
+    sleep 0.2
+done
+grey=$(pixel 01-slide-01 620 20)
 [ "$grey" = "51,51,51" ] && pass "loading screen is dark grey" || fail "loading screen pixel is '$grey'"
-moved=$(differ 01-slide-a 02-slide-b 0 0 640 400)
-[ "${moved:-0}" -gt 500 ] && pass "the logo slides ($moved pixels changed)" || fail "the logo did not move ($moved)"
+[ "$moves" -ge 2 ] && pass "the logo slides (moved between $moves pairs of shots)" || fail "the logo did not move"
 
 # The title screen replaces the loading screen once the assets are in.
 title=""
@@ -174,9 +183,15 @@ for _ in $(seq 120); do
 done
 [ -n "$entry" ] && pass "the game ended and the name entry shows" || die "no name entry after 120 s"
 sleep 0.5
-key E 2 E space B o t x y Return
+key E 2 E
+sleep 0.6
+shot 13-typing
+typed=$(differ 12-name-entry 13-typing 24 180 338 110)
+[ "${typed:-0}" -gt 100 ] && pass "the typed letters show ($typed pixels)" || fail "typing shows nothing ($typed)"
+# Nine more characters: only four fit in a seven-letter name.
+key space B o t x y Return
 sleep 1
-shot 13-high-scores
+shot 14-high-scores
 if grep -q '^SCORENAME0=s:E2E Bot$' "$SETTINGS" 2>/dev/null; then
     pass "the typed name is the first score ($(grep '^SCORE0=' "$SETTINGS"), $(grep '^LEVEL0=' "$SETTINGS"))"
 else
