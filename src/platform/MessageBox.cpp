@@ -114,7 +114,10 @@ int showBox(Hwnd owner, const char* text, const char* caption, uint32_t type) {
     lastClosed.store(tickCount());
     anyClosed.store(true);
     --boxesUp;
-    if (rc != 0) return toStderr(text, caption, s);
+    if (rc != 0) {
+        std::fprintf(stderr, "window: no message box: %s\n", SDL_GetError());
+        return toStderr(text, caption, s);
+    }
     return hit < 0 ? s.onClose : hit;
 }
 
@@ -151,7 +154,7 @@ int messageBox(Hwnd owner, const char* text, const char* caption, uint32_t type)
     // handles the call whenever it reads its queue.
     if (videoAvailable()) {
         std::string t = text ? text : "", c = caption ? caption : "";
-        return int(callOnMainThread([=] { return LResult(messageBox(nullptr, t.c_str(), c.c_str(), type)); }));
+        return int(callOnMainThread([=] { return LResult(messageBox(owner, t.c_str(), c.c_str(), type)); }));
     }
     return showBox(nullptr, text, caption, type);
 }

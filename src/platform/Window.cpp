@@ -616,6 +616,9 @@ bool fetch(Msg* out, Window* filter, uint32_t minMsg, uint32_t maxMsg, bool remo
 
 // Sleeps until something may have arrived (main thread).
 void waitForWork(Window* filter = nullptr, uint32_t minMsg = 0, uint32_t maxMsg = 0) {
+    // Ready for the next wake event even if the last one never reached us
+    // (something else flushed SDL's queue), before looking at the queue.
+    wakeConsumed();
     uint64_t due;
     {
         Lock g(mutex);

@@ -24,8 +24,11 @@ check() {   # check <description> <command...>
 
 # Starts Xvfb on a free display with the given screen; sets DISPLAY.
 start_x() {
-    local screen="$1" n
-    for n in $(seq 87 160); do
+    local screen="$1" n base
+    # Start the search at a number of our own, so that runs started at the
+    # same moment rarely race for one display.
+    base=$(( 100 + $$ % 100 ))
+    for n in $(seq "$base" $(( base + 60 ))); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
         Xvfb ":$n" -screen 0 "$screen" -nolisten tcp >"$WORK/xvfb-$n.log" 2>&1 &
         XPID=$!
@@ -78,7 +81,7 @@ stop_app() {
 }
 
 # The colour of a screen pixel on the screenshot, as RRGGBB.
-pixel() { /usr/bin/convert "$WORK/shot.png" -format "%[hex:u.p{$1,$2}]" info: 2>/dev/null | cut -c1-6; }
+pixel() { timeout -k 2 20 /usr/bin/convert "$WORK/shot.png" -format "%[hex:u.p{$1,$2}]" info: 2>/dev/null | cut -c1-6; }
 
 shoot() { timeout -k 2 20 /usr/bin/import -window root "$WORK/shot.png"; }
 
@@ -115,6 +118,28 @@ check "child left half is red" test "$(pixel 342 244)" = "FF0000"
 check "child right half is blue" test "$(pixel 592 244)" = "0000FF"
 check "white square at child 20,20" test "$(pixel 322 214)" = "FFFFFF"
 check "white square ends at child 40,40" test "$(pixel 332 234)" = "FF0000"
+
+# A message box from another thread: shown by the main thread, answered
+# with Return (the default, No); it does not count as losing activation
+# to another program.
+# (xdotool does not list SDL's box window, so xwininfo finds it.)
+timeout -k 2 10 xdotool key m
+BOX=""
+for _ in $(seq 1 100); do
+    BOX="$(timeout -k 2 10 xwininfo -root -tree | awk '$2 == "\"Quadrill\":" { print $1; exit }')"
+    [ -n "$BOX" ] && break
+    sleep 0.05
+done
+check "message box appears" test -n "$BOX"
+if [ -n "$BOX" ]; then
+    sleep 0.3
+    timeout -k 2 10 xdotool windowfocus "$BOX" 2>/dev/null
+    timeout -k 2 10 xdotool key --window "$BOX" Return
+fi
+check "Return answers No (7)" wait_for "BOX 7" 5
+check "focus on the box deactivates in favour of our own process" grep -q "ACTIVATE 0 ours" "$WORK/app.log"
+check "the box is no foreign activation" bash -c "! grep -q 'ACTIVATE 0 foreign' '$WORK/app.log'"
+timeout -k 2 10 xdotool windowfocus --sync "$WID" 2>/dev/null
 
 # Alt+F4 closes.
 timeout -k 2 10 xdotool key alt+F4

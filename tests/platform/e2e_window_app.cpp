@@ -5,11 +5,14 @@
 //   e2e_window_app --fullscreen   also asks for a 640x480 display switch
 //
 // Output lines: READY, FULLSCREEN granted|refused, CLIENT w h at x y,
-// DOWN/UP <window> x y, KEY vk char, CLOSE, BYE.
+// DOWN/UP <window> x y, KEY vk char, ACTIVATE state ours|foreign, BOX answer,
+// CLOSE, BYE. The key M opens a Yes/No message box (No the default) from
+// another thread.
 #include "platform/Cursor.h"
 #include "platform/Display.h"
 #include "platform/Gdi.h"
 #include "platform/Input.h"
+#include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/Sync.h"
 #include "platform/Window.h"
@@ -17,6 +20,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <unistd.h>
 
 using namespace plat;
 
@@ -68,7 +73,20 @@ LResult proc(Hwnd h, uint32_t msg, WParam wp, LParam lp) {
         uint16_t ch = 0;
         int n = toAscii(uint32_t(wp), uint32_t(lp), state, &ch, 0);
         say("KEY %u %d", unsigned(wp), n == 1 ? int(ch) : -1);
+        if (wp == 'M') {
+            // Asked from another thread, as the loader would.
+            std::thread([] {
+                int r = messageBox(frame, "Start again?", "Quadrill", MB_YESNO | MB_DEFBUTTON2);
+                say("BOX %d", r);
+            }).detach();
+        }
         return 0;
+    }
+    case WM_ACTIVATE: {
+        uint32_t other = 0;
+        if (lp) getWindowThreadProcessId(reinterpret_cast<Hwnd>(lp), &other);
+        say("ACTIVATE %u %s", loWord(wp), other == uint32_t(getpid()) ? "ours" : "foreign");
+        return defWindowProc(h, msg, wp, lp);
     }
     case WM_CLOSE:
         say("CLOSE");
