@@ -30,8 +30,10 @@ bool enumDisplaySettings(int index, DevMode* mode);
 // of that size. A window that is hidden at the switch is switched (and
 // checked) when it is shown; if the check fails then, it comes back
 // windowed at its old place.
-// With null (or flags 0): back to the desktop's mode; every switched window
-// becomes windowed again. DISP_CHANGE_SUCCESSFUL.
+// With null: back to the desktop's mode; every switched window becomes
+// windowed again at its place from before the switch.
+// DISP_CHANGE_SUCCESSFUL. (flags other than CDS_FULLSCREEN are ignored:
+// nothing is stored for later sessions.)
 int changeDisplaySettings(const DevMode* mode, uint32_t flags);
 // True while a full-screen switch is in force.
 bool isDisplaySwitched();

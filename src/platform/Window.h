@@ -24,6 +24,13 @@
 //    threads, then posted and input messages in arrival order, then the
 //    quit request, then WM_PAINT for visible windows with an invalid area
 //    (parents before children), then WM_TIMER for due timers.
+//  - Input gets its window when the queue reaches it: the capture holder,
+//    else the window under the mouse (mouse), or the focus window, else the
+//    active one (keys). So a capture or focus change made while handling
+//    one input message counts for the next, and getKeyState agrees with the
+//    message being handled. Runs of mouse moves keep only the newest.
+//  - A filtered read (hwnd or a message range) does not wake for input
+//    that has not been given a window yet; read unfiltered to wait on input.
 //  - WM_PAINT stays available until the window's invalid area is
 //    validated (beginPaint/endPaint, validateRect, or defWindowProc).
 #pragma once

@@ -174,6 +174,19 @@ timeout -k 2 10 xdotool windowfocus --sync "$WID" 2>/dev/null
 timeout -k 2 10 xdotool key alt+F4
 check "closes" wait_for BYE 5
 stop_app
+
+# Asked while the window is still hidden (as at start-up): switched when shown.
+check "app starts, switch asked before showing" start_app --fullscreen-hidden
+check "switch granted before showing" grep -q "FULLSCREEN granted" "$WORK/app.log"
+check "shown covering the screen" grep -q "CLIENT 640 480 at 0 0" "$WORK/app.log"
+sleep 0.2
+check "screenshot" shoot
+check "child red at 150,100 after a hidden switch" test "$(pixel 150 100)" = "FF0000"
+WID="$(window_id)"
+timeout -k 2 10 xdotool windowfocus --sync "$WID" 2>/dev/null
+timeout -k 2 10 xdotool key alt+F4
+check "closes" wait_for BYE 5
+stop_app
 stop_x
 
 if [ "$fail" -ne 0 ]; then

@@ -3,6 +3,7 @@
 //
 //   e2e_window_app            windowed, centred in the work area
 //   e2e_window_app --fullscreen   also asks for a 640x480 display switch
+//   e2e_window_app --fullscreen-hidden   asks while the window is still hidden
 //
 // Output lines: READY, FULLSCREEN granted|refused, CLIENT w h at x y,
 // DOWN/UP <window> x y, KEY vk char, ACTIVATE state ours|foreign, BOX answer,
@@ -103,7 +104,8 @@ LResult proc(Hwnd h, uint32_t msg, WParam wp, LParam lp) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool fullscreen = argc > 1 && std::strcmp(argv[1], "--fullscreen") == 0;
+    bool early = argc > 1 && std::strcmp(argv[1], "--fullscreen-hidden") == 0;
+    bool fullscreen = early || (argc > 1 && std::strcmp(argv[1], "--fullscreen") == 0);
     WndClass wc;
     wc.proc = proc;
     wc.name = "MBWND";
@@ -117,8 +119,7 @@ int main(int argc, char** argv) {
     if (!frame) return 3;
     canvas = createWindow(0, "MBWND", "", WS_CHILD | WS_VISIBLE, 100, 50, 400, 300, frame, nullptr, -1);
     if (!canvas) return 4;
-    showWindow(frame, SW_SHOW);
-    if (fullscreen) {
+    auto switchDisplay = [] {
         DevMode m;
         m.fields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
         m.pelsWidth = 640;
@@ -127,7 +128,10 @@ int main(int argc, char** argv) {
         bool granted = changeDisplaySettings(&m, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
         if (granted) setWindowPos(frame, HWND_TOPMOST, 0, 0, 640, 480, 0);
         say("FULLSCREEN %s", granted ? "granted" : "refused");
-    }
+    };
+    if (early) switchDisplay();
+    showWindow(frame, SW_SHOW);
+    if (fullscreen && !early) switchDisplay();
     setFocus(canvas);
     // Let the first paints reach the screen before saying we are ready.
     uint32_t until = tickCount() + 300;
