@@ -16,5 +16,12 @@ target_link_libraries(gdi_under_test PUBLIC
 quadrill_test(region_test LABEL unit SOURCES region_algebra_test.cpp DEPS gdi_under_test)
 quadrill_test(gdi_test LABEL unit
   SOURCES gdi_memory_dc_test.cpp gdi_window_dc_test.cpp DEPS gdi_under_test)
-quadrill_test(font_test LABEL unit SOURCES font_test.cpp font_lsan.cpp DEPS gdi_under_test)
-quadrill_test(font_mono_test LABEL unit SOURCES font_mono_test.cpp font_lsan.cpp DEPS gdi_under_test)
+quadrill_test(font_test LABEL unit SOURCES font_test.cpp DEPS gdi_under_test)
+quadrill_test(font_mono_test LABEL unit SOURCES font_mono_test.cpp DEPS gdi_under_test)
+
+# Window device contexts on the real window layer, headless.
+quadrill_test(gdi_window_test LABEL integration
+  SOURCES gdi_window_test.cpp
+  DEPS quadrill_platform
+  ENV SDL_VIDEODRIVER=dummy
+  TIMEOUT 60)
