@@ -24,5 +24,5 @@ int main(int argc, char** argv) {
 // the life of the process. Read by LeakSanitizer in sanitizer builds only;
 // weak, so a test binary can give its own list.
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }

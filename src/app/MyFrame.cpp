@@ -171,16 +171,11 @@ plat::LResult MyFrame::handleMessage(uint32_t message, plat::WParam wParam, plat
         plat::invalidateRect(hwnd, nullptr, false);
         return 0;
     }
-    if (message == UM_SHOWCANVAS) {
-        LoaderFrame::loadingFinished();
-        return 0;
-    }
     return Component::handleMessage(message, wParam, lParam);
 }
 
 void MyFrame::loadingFinished() {
-    // Windows are shown on the main thread only; the loader asks it there.
-    if (plat::Hwnd h = hwnd) plat::sendMessage(h, UM_SHOWCANVAS, 0, 0);
+    LoaderFrame::loadingFinished();
     SyncLock s(this);
     if (logo) logo->release();
     logo = nullptr;

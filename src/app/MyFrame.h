@@ -13,8 +13,6 @@ class MyFrame : public LoaderFrame {
 public:
     enum : int { WIDTH = 640, HEIGHT = 480, LOGO_START = -480, LOGO_STEP = 20, LOGO_REST = 50,
                  TIMER_ID = 1, TIMER_MS = 100 };
-    // Sent by the loader thread: show the canvas on the main thread.
-    static constexpr uint32_t UM_SHOWCANVAS = plat::WM_USER + 102;
 
     MyFrame();
     ~MyFrame() override;

@@ -96,7 +96,15 @@ bool enumDisplaySettings(int index, DevMode* mode) {
     return true;
 }
 
-int changeDisplaySettings(const DevMode* mode, uint32_t) {
+int changeDisplaySettings(const DevMode* mode, uint32_t flags) {
+    // Display and window state belong to the main thread: another thread's
+    // request is carried out there.
+    if (!onMainThread() && mainThreadId() != 0) {
+        DevMode copy;
+        if (mode) copy = *mode;
+        const DevMode* m = mode ? &copy : nullptr;
+        return int(wm::callOnMainThread([m, flags] { return LResult(changeDisplaySettings(m, flags)); }));
+    }
     if (!ensureVideo()) return DISP_CHANGE_FAILED;
     if (!mode) {
         std::vector<Window*> tops;

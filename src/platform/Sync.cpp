@@ -115,15 +115,31 @@ Hthread createThread(ThreadProc proc, void* arg) {
     return new ThreadData{state};
 }
 
+namespace {
+std::atomic<void (*)()> joinPump{nullptr};
+}
+
+void setJoinPump(void (*pump)()) { joinPump.store(pump); }
+
 bool joinThread(Hthread t, int milliseconds) {
     if (!t) return true;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
     std::unique_lock<std::mutex> g(t->state->m);
-    auto ready = [t] { return t->state->done; };
-    if (milliseconds < 0) {
-        t->state->cv.wait(g, ready);
-        return true;
+    for (;;) {
+        if (t->state->done) return true;
+        auto step = std::chrono::milliseconds(5);
+        if (milliseconds >= 0) {
+            auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) return false;
+            if (left < step) step = std::chrono::duration_cast<std::chrono::milliseconds>(left) + std::chrono::milliseconds(1);
+        }
+        if (t->state->cv.wait_for(g, step, [t] { return t->state->done; })) return true;
+        if (void (*pump)() = joinPump.load()) {
+            g.unlock();
+            pump();
+            g.lock();
+        }
     }
-    return t->state->cv.wait_for(g, std::chrono::milliseconds(milliseconds), ready);
 }
 
 void closeThread(Hthread t) { delete t; }

@@ -51,8 +51,13 @@ using Hthread = ThreadData*;
 typedef unsigned (*ThreadProc)(void* arg);
 // Starts proc(arg) on a new thread; null when the system refuses.
 Hthread createThread(ThreadProc proc, void* arg);
-// Waits at most `milliseconds` (-1: no limit) for the thread to end.
+// Waits at most `milliseconds` (-1: no limit) for the thread to end. While
+// it waits, the joining thread keeps running the pump (if one is set), so a
+// thread that is asking the joiner for something can finish.
 bool joinThread(Hthread t, int milliseconds);
+// The window layer installs its handler of calls sent to the main thread
+// here; it does nothing on other threads.
+void setJoinPump(void (*pump)());
 // Forgets the handle; a thread still running goes on and cleans up after itself.
 void closeThread(Hthread t);
 uint32_t threadId(Hthread t);

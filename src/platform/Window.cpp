@@ -59,10 +59,12 @@ uint64_t nowMs() {
     return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+void pumpSentCallsOnMain();
+
 bool ensureStarted() {
     uint32_t me = currentThreadId();
     uint32_t expected = 0;
-    mainThread.compare_exchange_strong(expected, me);
+    if (mainThread.compare_exchange_strong(expected, me)) setJoinPump(pumpSentCallsOnMain);
     return mainThread.load() == me;
 }
 
@@ -1410,7 +1412,12 @@ bool endPaint(Hwnd hwnd, const PaintStruct* ps) {
 // ---- showing and placing ----
 
 bool showWindow(Hwnd hwnd, int cmd) {
-    if (!onMainThread()) return false;
+    // As on the original system, another thread's call is carried out by the
+    // window's own thread.
+    if (!onMainThread()) {
+        if (!mainThread.load()) return false;
+        return wm::callOnMainThread([hwnd, cmd] { return LResult(showWindow(hwnd, cmd)); }) != 0;
+    }
     Window* w = liveWindow(hwnd);
     if (!w) return false;
     bool wasVisible, top;
@@ -1496,7 +1503,10 @@ bool isIconic(Hwnd hwnd) {
 }
 
 bool setWindowPos(Hwnd hwnd, Hwnd after, int x, int y, int cx, int cy, uint32_t flags) {
-    if (!onMainThread()) return false;
+    if (!onMainThread()) {
+        if (!mainThread.load()) return false;
+        return wm::callOnMainThread([=] { return LResult(setWindowPos(hwnd, after, x, y, cx, cy, flags)); }) != 0;
+    }
     Window* w = liveWindow(hwnd);
     if (!w) return false;
     Rect oldRect, newRect;
@@ -1780,4 +1790,14 @@ void unlockWindowTarget(Hwnd hwnd, const Rect& changed) {
     if (any) wake();
 }
 
+}  // namespace plat
+
+namespace plat {
+namespace wm {
+// While the main thread joins a worker, the worker may be waiting for a call
+// it sent here (a show or a move made off the main thread).
+void pumpSentCallsOnMain() {
+    if (onMainThread()) processSentCalls();
+}
+}  // namespace wm
 }  // namespace plat
