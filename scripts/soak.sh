@@ -39,7 +39,7 @@ for n in $(seq 171 220); do
   [ -e "/tmp/.X$n-lock" ] && continue
   Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & XVFB=$!
   sleep 0.5
-  if DISPLAY=":$n" timeout -k 1 2 xdotool getdisplaygeometry >/dev/null 2>&1; then export DISPLAY=":$n"; break; fi
+  if kill -0 "$XVFB" 2>/dev/null && DISPLAY=":$n" timeout -k 1 2 xdotool getdisplaygeometry >/dev/null 2>&1; then export DISPLAY=":$n"; break; fi
   kill "$XVFB" 2>/dev/null; XVFB=""
 done
 [ -n "$XVFB" ] || { echo "soak: no display"; exit 1; }

@@ -47,7 +47,9 @@ for n in $(seq 91 160); do
         kill -0 "$XVFB_PID" 2>/dev/null || break
         sleep 0.1
     done
-    if DISPLAY=":$n" timeout -k 1 2 xdotool getdisplaygeometry >/dev/null 2>&1; then
+    # Ours only if our server is the one that answers (another run may have
+    # taken the number a moment earlier).
+    if kill -0 "$XVFB_PID" 2>/dev/null && DISPLAY=":$n" timeout -k 1 2 xdotool getdisplaygeometry >/dev/null 2>&1; then
         export DISPLAY=":$n"
         break
     fi

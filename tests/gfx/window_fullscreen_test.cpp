@@ -20,27 +20,34 @@ pid_t xvfb = 0;
 class XvfbEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        for (int display = 87; display < 120 && !xvfb; display++) {
-            std::string sock = "/tmp/.X11-unix/X" + std::to_string(display);
-            struct stat st;
-            if (stat(sock.c_str(), &st) == 0) continue;
-            std::string name = ":" + std::to_string(display);
-            pid_t pid = fork();
-            if (pid == 0) {
-                execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-                      "tcp", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int i = 0; i < 500 && stat(sock.c_str(), &st) != 0; i++) usleep(10000);
-            if (stat(sock.c_str(), &st) != 0) {
+        // Xvfb picks a free display itself and writes its number to the pipe,
+        // so parallel runs never share a server.
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+                  "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (pid < 0 || number.empty()) {
+            if (pid > 0) {
                 kill(pid, SIGTERM);
                 waitpid(pid, nullptr, 0);
-                continue;
             }
-            xvfb = pid;
-            setenv("DISPLAY", name.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "x11", 1);
+            return;
         }
+        xvfb = pid;
+        std::string name = ":" + number;
+        setenv("DISPLAY", name.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
     }
     void TearDown() override {
         if (xvfb) {
