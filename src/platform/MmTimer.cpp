@@ -19,8 +19,10 @@ struct Timer {
     std::thread worker;
 };
 
-std::mutex tableLock;
-std::map<unsigned, std::unique_ptr<Timer>> timers;
+// Never destroyed: a program that exits with a timer running (Xlib ends the
+// process when the display goes away) must not destroy a running thread.
+std::mutex& tableLock = *new std::mutex;
+std::map<unsigned, std::unique_ptr<Timer>>& timers = *new std::map<unsigned, std::unique_ptr<Timer>>;
 unsigned nextId = 1;
 
 }  // namespace
