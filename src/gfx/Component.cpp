@@ -61,8 +61,7 @@ Component::Component()
       background(lang::black), foreground(lang::white), buttonDown(false) {}
 
 Component::~Component() {
-    if (cursor) cursor->release();
-    cursor = nullptr;
+    if (Cursor* c = cursor.exchange(nullptr)) c->release();
     if (hwnd) {
         // Detach first, so the destruction's messages find no component.
         plat::Hwnd h = hwnd;
@@ -132,9 +131,7 @@ void Component::show(bool visible) {
 void Component::setCursor(Cursor* c) {
     if (!c) c = DEFAULT_CURSOR;
     c->addRef();
-    Cursor* old = cursor;
-    cursor = c;
-    if (old) old->release();
+    if (Cursor* old = cursor.exchange(c)) old->release();
     // Show it now rather than at the next mouse move.
     if (plat::Hwnd h = hwnd)
         plat::postMessage(h, plat::WM_SETCURSOR, reinterpret_cast<plat::WParam>(h),
@@ -198,12 +195,14 @@ plat::LResult Component::handleMessage(uint32_t message, plat::WParam wParam, pl
         dc->release();
         return 1;
     }
-    case plat::WM_SETCURSOR:
-        if (cursor && plat::loWord(uintptr_t(lParam)) == plat::HTCLIENT) {
-            plat::setCursor(cursor->getHandle());
+    case plat::WM_SETCURSOR: {
+        Cursor* c = cursor.load();
+        if (c && plat::loWord(uintptr_t(lParam)) == plat::HTCLIENT) {
+            plat::setCursor(c->getHandle());
             return 1;
         }
         break;
+    }
     case plat::WM_WINDOWPOSCHANGED:
         windowPosChanged();
         return 0;

@@ -69,7 +69,7 @@ public:
     virtual plat::LResult handleMessage(uint32_t message, plat::WParam wParam, plat::LParam lParam);
 
     plat::Hwnd getHwnd() const { return hwnd; }
-    Cursor* getCursor() const { return cursor; }
+    Cursor* getCursor() const { return cursor.load(); }
     bool isButtonDown() const { return buttonDown; }
 
     // The window that last asked for the focus (null at first).
@@ -84,7 +84,9 @@ public:
 protected:
     plat::Hwnd hwnd;
     Component* parent;        // not counted
-    Cursor* cursor;           // holds a reference; null: the class arrow
+    // Holds a reference; null: the class arrow. Set from any thread, read by
+    // the window's own.
+    std::atomic<Cursor*> cursor;
     lang::Dimension clientSize;
     lang::Rectangle boundsRect;
     lang::Color background;
