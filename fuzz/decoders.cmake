@@ -1,6 +1,10 @@
-# One libFuzzer binary per picture decoder (clang only).
-foreach(fmt gif png jpeg)
-  add_executable(fuzz_${fmt} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_${fmt}.cpp)
+# One libFuzzer binary per picture decoder (clang only), from one source.
+foreach(pair gif:decodeGif png:decodePng jpeg:decodeJpeg)
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 fmt)
+  list(GET pair 1 fn)
+  add_executable(fuzz_${fmt} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_decoder.cpp)
+  target_compile_definitions(fuzz_${fmt} PRIVATE FUZZ_DECODER=${fn})
   target_link_libraries(fuzz_${fmt} PRIVATE quadrill_gfx)
   target_compile_options(fuzz_${fmt} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(fuzz_${fmt} PRIVATE -fsanitize=fuzzer,address,undefined)

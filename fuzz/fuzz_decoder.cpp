@@ -1,4 +1,5 @@
-// libFuzzer target: arbitrary bytes through the jpeg decoder.
+// libFuzzer target: arbitrary bytes through one picture decoder, chosen at
+// build time by FUZZ_DECODER (decodeGif, decodePng or decodeJpeg).
 #include "gfx/Decoders.h"
 
 #include <cstddef>
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::Hbitmap bitmap = nullptr;
     uint32_t* pixels = nullptr;
     bool transparent = false;
-    decodeJpeg(data, int(size), &bitmap, &pixels, &transparent);
+    FUZZ_DECODER(data, int(size), &bitmap, &pixels, &transparent);
     if (bitmap) {
         plat::BitmapInfo info;
         plat::getBitmapInfo(bitmap, &info);
