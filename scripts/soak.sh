@@ -55,6 +55,13 @@ done
 sleep 6   # the logo slide and loading, slower under a sanitizer
 
 click() { timeout -k 1 3 xdotool mousemove --window "$WIN" "$1" "$2" click 1 >/dev/null 2>&1; }
+# The reset question is a message box; with no window manager it never gets
+# the keyboard, so it is answered by name (xdotool cannot find it, xwininfo can).
+answer_boxes() {
+  local box
+  box=$(timeout -k 1 3 xwininfo -root -tree 2>/dev/null | awk '/"Pelloquin"/ {print $1; exit}')
+  [ -n "$box" ] && timeout -k 1 3 xdotool key --window "$box" Return >/dev/null 2>&1
+}
 key() { timeout -k 1 3 xdotool key --window "$WIN" "$1" >/dev/null 2>&1; }
 end=$(( $(date +%s) + DURATION ))
 actions=0
@@ -68,13 +75,13 @@ while [ "$(date +%s)" -lt "$end" ] && kill -0 "$GAME" 2>/dev/null; do
   else key Return
   fi
   actions=$((actions + 1))
+  [ $((actions % 10)) = 0 ] && answer_boxes
   sleep 0.08
 done
 alive=1; kill -0 "$GAME" 2>/dev/null || alive=0
 timeout -k 2 10 /usr/bin/import -window root "$BUILD/soak-$KIND-end.png" 2>/dev/null
 if [ $alive = 1 ]; then
-  # A reset question (a message box) may be up: answer it, then close.
-  timeout -k 1 3 xdotool key Return >/dev/null 2>&1
+  answer_boxes   # a reset question may be up
   sleep 1
   key alt+F4   # the close box: Alt+F4 reaches the frame as a close request
 fi
