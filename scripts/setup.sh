@@ -12,7 +12,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   librsvg2-bin sox zip
   xvfb xauth xdotool x11-apps imagemagick
-  xfonts-base x11-utils
+  xfonts-base x11-utils fonts-dejavu-core
 )
 
 missing=()
