@@ -52,9 +52,17 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 [ -n "$WIN" ] || { echo "soak: no window"; cat "$LOG"; exit 1; }
-sleep 6   # the logo slide and loading, slower under a sanitizer
+# Play starts once the title is up: the start button's green shows in the
+# window (the logo slide and loading are slow under a sanitizer).
+for _ in $(seq 600); do
+  px=$(timeout -k 2 10 /usr/bin/import -window "$WIN" -crop 1x1+590+320 -depth 8 txt:- 2>/dev/null | tail -1)
+  g=$(printf '%s' "$px" | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\2/p')
+  r=$(printf '%s' "$px" | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1/p')
+  [ -n "$g" ] && [ "$g" -gt 150 ] && [ "$r" -lt 120 ] && break
+  sleep 0.1
+done
 
-click() { timeout -k 1 3 xdotool mousemove --window "$WIN" "$1" "$2" click 1 >/dev/null 2>&1; }
+click() { timeout -k 1 10 xdotool mousemove --window "$WIN" "$1" "$2" click 1 >/dev/null 2>&1; }
 # The reset question is a message box; with no window manager it never gets
 # the keyboard, so it is answered by name (xdotool cannot find it, xwininfo can).
 answer_boxes() {
@@ -62,7 +70,7 @@ answer_boxes() {
   box=$(timeout -k 1 3 xwininfo -root -tree 2>/dev/null | awk '/"Pelloquin"/ {print $1; exit}')
   [ -n "$box" ] && timeout -k 1 3 xdotool key --window "$box" Return >/dev/null 2>&1
 }
-key() { timeout -k 1 3 xdotool key --window "$WIN" "$1" >/dev/null 2>&1; }
+key() { timeout -k 1 10 xdotool key --window "$WIN" "$1" >/dev/null 2>&1; }
 end=$(( $(date +%s) + DURATION ))
 actions=0
 RANDOM=4242
