@@ -35,32 +35,29 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for n in $(seq 171 220); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & XVFB=$!
-  sleep 0.5
-  if kill -0 "$XVFB" 2>/dev/null && DISPLAY=":$n" timeout -k 1 2 xdotool getdisplaygeometry >/dev/null 2>&1; then export DISPLAY=":$n"; break; fi
-  kill "$XVFB" 2>/dev/null; XVFB=""
-done
+# Xvfb picks a free display itself and writes its number to fd 3, so runs
+# side by side never share a server.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 & XVFB=$!
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; kill -0 "$XVFB" 2>/dev/null || break; sleep 0.1; done
+if [ -s "$WORK/display" ]; then export DISPLAY=":$(head -1 "$WORK/display")"; else kill "$XVFB" 2>/dev/null; XVFB=""; fi
 [ -n "$XVFB" ] || { echo "soak: no display"; exit 1; }
 
 "$BUILD/bin/Quadrill" >"$LOG" 2>&1 & GAME=$!
+# Our own window (by process: other runs may share the display) once the
+# title is up: the start button's green shows in it.
 WIN=""
-for _ in $(seq 200); do
-  WIN=$(xdotool search --name "Marbelton Quadrill" 2>/dev/null | head -1)
-  [ -n "$WIN" ] && break
+for _ in $(seq 600); do
+  WIN=$(xdotool search --pid "$GAME" --onlyvisible --name "Marbelton Quadrill" 2>/dev/null | tail -1)
+  if [ -n "$WIN" ]; then
+    px=$(timeout -k 2 10 /usr/bin/import -window "$WIN" -crop 1x1+590+320 -depth 8 txt:- 2>/dev/null | tail -1)
+    g=$(printf '%s' "$px" | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\2/p')
+    r=$(printf '%s' "$px" | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1/p')
+    [ -n "$g" ] && [ "$g" -gt 150 ] && [ "$r" -lt 120 ] && break
+  fi
+  kill -0 "$GAME" 2>/dev/null || break
   sleep 0.1
 done
 [ -n "$WIN" ] || { echo "soak: no window"; cat "$LOG"; exit 1; }
-# Play starts once the title is up: the start button's green shows in the
-# window (the logo slide and loading are slow under a sanitizer).
-for _ in $(seq 600); do
-  px=$(timeout -k 2 10 /usr/bin/import -window "$WIN" -crop 1x1+590+320 -depth 8 txt:- 2>/dev/null | tail -1)
-  g=$(printf '%s' "$px" | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\2/p')
-  r=$(printf '%s' "$px" | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1/p')
-  [ -n "$g" ] && [ "$g" -gt 150 ] && [ "$r" -lt 120 ] && break
-  sleep 0.1
-done
 
 click() { timeout -k 1 10 xdotool mousemove --window "$WIN" "$1" "$2" click 1 >/dev/null 2>&1; }
 # The reset question is a message box; with no window manager it never gets
