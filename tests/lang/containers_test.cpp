@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lang/expect_throws.h"
+
 #include <vector>
 
 using namespace lang;
@@ -19,16 +21,6 @@ struct Tracked : Object {
     ~Tracked() override { log->push_back(id); }
 };
 
-template <class F>
-void expectThrows(F f, const char* message) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception, expected " << message;
-    } catch (Exception* e) {
-        EXPECT_STREQ(e->toString().text(), message);
-        e->release();
-    }
-}
 
 std::vector<int> ids(Vector& v) {
     std::vector<int> r;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lang/expect_throws.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -19,17 +21,6 @@ long long msSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Expects `f` to throw a lang::Exception whose text is `message`.
-template <class F>
-void expectThrows(F f, const char* message) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception, expected " << message;
-    } catch (Exception* e) {
-        EXPECT_STREQ(e->toString().text(), message);
-        e->release();
-    }
-}
 
 bool otherThreadCanEnter(Object& o) {
     // tryLock is not exposed, so a helper thread enters with a deadline.
