@@ -13,8 +13,6 @@ using namespace wm;
 
 namespace {
 
-using Lock = std::unique_lock<std::recursive_mutex>;
-
 void toDevMode(const SDL_DisplayMode& m, DevMode* out) {
     *out = DevMode{};
     out->fields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFLAGS | DM_DISPLAYFREQUENCY;

@@ -483,7 +483,7 @@ bool extTextOut(Hdc hdc, int x, int y, unsigned options, const Rect* rc, const c
 
     const Rect cell = clampedRect(left, baseline - tm.ascent, left + width, baseline + tm.descent);
     if (st.bkMode == OPAQUE && !(options & ETO_OPAQUE) && !cell.empty())
-        fillRect(hdc, clipped ? intersectRect(cell, *rc) : cell, st.bkColor);
+        fillRect(hdc, clipped ? intersect(cell, *rc) : cell, st.bkColor);
 
     // Glyphs may reach past the cell (overhangs, accents): bound the drawing
     // by the clip rectangle only.
@@ -507,7 +507,7 @@ bool extTextOut(Hdc hdc, int x, int y, unsigned options, const Rect* rc, const c
                                       baseline + f->underlineTop + f->underlineThickness);
         const uint32_t value = 0xFF000000u | (color & 0xFFFFFFu);
         for (const Rect& c : s.clip()) {
-            const Rect r = intersectRect(c, line);
+            const Rect r = intersect(c, line);
             if (r.empty()) continue;
             for (int yy = r.top; yy < r.bottom; ++yy) std::fill(s.row(yy) + r.left, s.row(yy) + r.right, value);
             s.changed(r);

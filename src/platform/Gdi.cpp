@@ -156,10 +156,10 @@ Surface::Surface(Dc* dc, const Rect* bound) : dc_(dc) {
         if (!wt_.pixels || wt_.fbWidth <= 0 || wt_.fbHeight <= 0 || wt_.stride < wt_.fbWidth) return;
         const Rect fb{0, 0, wt_.fbWidth, wt_.fbHeight};
         const long long ox = wt_.originX, oy = wt_.originY;
-        const Rect client = intersectRect(
+        const Rect client = intersect(
             clampedRect(ox, oy, ox + std::max(0, wt_.clientWidth), oy + std::max(0, wt_.clientHeight)), fb);
         for (const Rect& v : wt_.visible) {
-            Rect r = intersectRect(intersectRect(v, client), fb);
+            Rect r = intersect(intersect(v, client), fb);
             if (r.empty()) continue;
             base.push_back(Rect{int(r.left - ox), int(r.top - oy), int(r.right - ox), int(r.bottom - oy)});
         }
@@ -174,7 +174,7 @@ Surface::Surface(Dc* dc, const Rect* bound) : dc_(dc) {
     const Hrgn clip = dc->state.clip;
     if (!dc->limit && !clip && base.size() == 1) {
         // The usual case: a bitmap with no clip.
-        Rect r = bound ? intersectRect(base[0], *bound) : base[0];
+        Rect r = bound ? intersect(base[0], *bound) : base[0];
         if (!r.empty()) clip_.push_back(r);
         return;
     }
@@ -200,15 +200,7 @@ Surface::~Surface() {
 }
 
 void Surface::changed(const Rect& r) {
-    if (r.empty()) return;
-    if (changed_.empty()) {
-        changed_ = r;
-    } else {
-        changed_.left = std::min(changed_.left, r.left);
-        changed_.top = std::min(changed_.top, r.top);
-        changed_.right = std::max(changed_.right, r.right);
-        changed_.bottom = std::max(changed_.bottom, r.bottom);
-    }
+    changed_ = unite(changed_, r);
 }
 
 Rect deviceArea(Dc* dc) {
@@ -398,16 +390,7 @@ int getClipBox(Hdc hdc, Rect* box) {
     if (!hdc) return REGION_ERROR;
     Surface s(hdc, nullptr);
     const auto& rects = s.clip();
-    if (box && !rects.empty()) {
-        Rect b = rects[0];
-        for (const Rect& r : rects) {
-            b.left = std::min(b.left, r.left);
-            b.top = std::min(b.top, r.top);
-            b.right = std::max(b.right, r.right);
-            b.bottom = std::max(b.bottom, r.bottom);
-        }
-        *box = b;
-    }
+    if (box) *box = boundingBox(rects);
     return kindOfRects(rects);
 }
 
@@ -431,7 +414,7 @@ bool bitBlt(Hdc dst, int x, int y, int w, int h, Hdc src, int sx, int sy) {
     if (!sb || !sb->pixels) return false;
     // Destination pixel (px, py) comes from source pixel (px - dx, py - dy).
     const long long dx = (long long)x - sx, dy = (long long)y - sy;
-    Rect area = intersectRect(clampedRect(x, y, (long long)x + w, (long long)y + h),
+    Rect area = intersect(clampedRect(x, y, (long long)x + w, (long long)y + h),
                               clampedRect(dx, dy, dx + sb->width, dy + sb->height));
     if (area.empty()) return true;
     Surface s(dst, &area);

@@ -2,6 +2,7 @@
 // contexts, bitmaps and palettes, and the drawing surface of one call.
 #pragma once
 #include "platform/Gdi.h"
+#include "platform/RectList.h"
 #include "platform/Region.h"
 #include "platform/WindowTarget.h"
 
@@ -94,13 +95,6 @@ private:
 // The device area without any clip: bitmap rectangle, client rectangle.
 Rect deviceArea(Dc* dc);
 
-// Intersection of two rectangles (empty when they do not meet).
-inline Rect intersectRect(const Rect& a, const Rect& b) {
-    Rect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-           a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-    if (r.empty()) return Rect{};
-    return r;
-}
 // A rectangle from 64-bit edges, cut to the int range the layer allows.
 Rect clampedRect(long long left, long long top, long long right, long long bottom);
 

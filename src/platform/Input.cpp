@@ -15,18 +15,6 @@ using namespace wm;
 
 namespace {
 
-using Lock = std::unique_lock<std::recursive_mutex>;
-
-LResult call(Window* w, uint32_t msg, WParam wp, LParam lp) {
-    WndProc p;
-    {
-        Lock g(mutex);
-        if (!live(w)) return 0;
-        p = w->proc;
-    }
-    return p ? p(w, msg, wp, lp) : 0;
-}
-
 bool isExtended(int sc) {
     switch (sc) {
     case SDL_SCANCODE_INSERT: case SDL_SCANCODE_DELETE: case SDL_SCANCODE_HOME:
@@ -376,7 +364,7 @@ void handleWindowEvent(const SDL_WindowEvent& we) {
             Lock g(mutex);
             t = live(capture) ? nullptr : hitTest(w, x, y);
         }
-        if (t) call(t, WM_SETCURSOR, WParam(t), makeLParam(HTCLIENT, WM_MOUSEMOVE));
+        if (t) callProc(t, WM_SETCURSOR, WParam(t), makeLParam(HTCLIENT, WM_MOUSEMOVE));
         break;
     }
     default:
@@ -392,7 +380,7 @@ void setActive(Window* newActive) {
         if (old == newActive) return;
         active = newActive;
     }
-    call(old, WM_ACTIVATE, WA_INACTIVE, LParam(newActive));
+    callProc(old, WM_ACTIVATE, WA_INACTIVE, LParam(newActive));
     bool programLost;
     {
         Lock g(mutex);
@@ -412,10 +400,10 @@ void setActive(Window* newActive) {
                 Lock g(mutex);
                 focus = nullptr;
             }
-            call(foc, WM_KILLFOCUS, 0, 0);
+            callProc(foc, WM_KILLFOCUS, 0, 0);
         }
     }
-    call(newActive, WM_ACTIVATE, WA_ACTIVE, LParam(old));
+    callProc(newActive, WM_ACTIVATE, WA_ACTIVE, LParam(old));
 }
 
 }  // namespace
@@ -571,7 +559,7 @@ Hwnd setCapture(Hwnd hwnd) {
         capture = w;
     }
     SDL_CaptureMouse(SDL_TRUE);   // unsupported by some drivers; the layer routes by itself
-    call(old, WM_CAPTURECHANGED, 0, LParam(w));
+    callProc(old, WM_CAPTURECHANGED, 0, LParam(w));
     return old;
 }
 
@@ -585,7 +573,7 @@ bool releaseCapture() {
     }
     if (old) {
         SDL_CaptureMouse(SDL_FALSE);
-        call(old, WM_CAPTURECHANGED, 0, 0);
+        callProc(old, WM_CAPTURECHANGED, 0, 0);
     }
     return true;
 }
@@ -624,13 +612,13 @@ Hwnd setFocus(Hwnd hwnd) {
         if (old == w) return old;
         focus = w;
     }
-    call(old, WM_KILLFOCUS, WParam(w), 0);
+    callProc(old, WM_KILLFOCUS, WParam(w), 0);
     bool still;
     {
         Lock g(mutex);
         still = focus == w;
     }
-    if (w && still) call(w, WM_SETFOCUS, WParam(old), 0);
+    if (w && still) callProc(w, WM_SETFOCUS, WParam(old), 0);
     Lock g(mutex);
     return live(old) ? old : nullptr;
 }

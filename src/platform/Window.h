@@ -8,7 +8,7 @@
 //    peekMessage, waitMessage) must be called there.
 //  - Safe from any thread: postMessage, postQuitMessage (it ends the main
 //    loop), sendMessage (waits for the main thread when called elsewhere),
-//    invalidateRect/validateRect, isWindow, the geometry getters,
+//    invalidateRect, isWindow, the geometry getters,
 //    getWindowLongPtr/setWindowLongPtr, getWindowThreadProcessId, and the
 //    window target of WindowTarget.h. A post wakes a waiting main thread
 //    at once.
@@ -32,7 +32,7 @@
 //  - A filtered read (hwnd or a message range) does not wake for input
 //    that has not been given a window yet; read unfiltered to wait on input.
 //  - WM_PAINT stays available until the window's invalid area is
-//    validated (beginPaint/endPaint, validateRect, or defWindowProc).
+//    validated (beginPaint/endPaint, or defWindowProc).
 #pragma once
 #include "platform/Messages.h"
 #include "platform/Types.h"
@@ -175,7 +175,6 @@ bool killTimer(Hwnd hwnd, uintptr_t id);
 // parent without WS_CLIPCHILDREN also invalidates its visible children
 // under rc. Any thread; wakes the main thread.
 bool invalidateRect(Hwnd hwnd, const Rect* rc, bool erase);
-bool validateRect(Hwnd hwnd, const Rect* rc);
 // The bounding box of the invalid area (empty rect and false when none).
 bool getUpdateRect(Hwnd hwnd, Rect* rc);
 // Sends WM_PAINT now when the window has an invalid area.
@@ -221,7 +220,6 @@ struct WindowPos {           // lParam of WM_WINDOWPOSCHANGED
 // to full-screen (Display.h), a top-level window placed at the mode's
 // rectangle covers the screen. Main thread.
 bool setWindowPos(Hwnd hwnd, Hwnd insertAfter, int x, int y, int cx, int cy, uint32_t flags);
-bool moveWindow(Hwnd hwnd, int x, int y, int width, int height, bool repaint);
 
 // Client rectangle: (0, 0, width, height).
 bool getClientRect(Hwnd hwnd, Rect* rc);

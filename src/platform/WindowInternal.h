@@ -1,7 +1,15 @@
-// Shared state of the window layer (Window.cpp, Input.cpp, Cursor.cpp,
+// Shared state of the window layer (Window*.cpp, Input.cpp, Cursor.cpp,
 // Display.cpp, MessageBox.cpp). Not for use outside src/platform/.
+//
+// Window.cpp        layer start-up, classes, creation and destruction, the
+//                   default procedure, window data
+// WindowQueue.cpp   the message queue: reading, posting, sending
+// WindowTimers.cpp  timers
+// WindowPaint.cpp   invalid areas, painting, framebuffers and presentation
+// WindowGeometry.cpp showing, placing, hit testing, coordinates
 #pragma once
 #include "platform/Messages.h"
+#include "platform/RectList.h"
 #include "platform/Types.h"
 #include "platform/Window.h"
 #include <SDL.h>
@@ -95,14 +103,19 @@ struct CursorAsk {
 // or state only when no window takes it.
 void routeRawLocked(QueuedMsg& q, std::vector<CursorAsk>& asks);
 
+// A call another thread waits for the main thread to make (a sent message,
+// or a show, move or display switch asked for elsewhere).
 struct SentCall {
-    Hwnd hwnd = nullptr; uint32_t msg = 0; WParam wParam = 0; LParam lParam = 0;
-    std::function<LResult()> fn;   // instead of a window procedure call
+    std::function<LResult()> fn;
     LResult result = 0;
     bool done = false;
 };
 // Runs fn on the main thread and waits for it (from another thread).
 LResult callOnMainThread(std::function<LResult()> fn);
+// Makes the calls other threads wait for (main thread).
+void processSentCalls();
+// The same, when the caller is the main thread (the join pump of Sync.h).
+void pumpSentCallsOnMain();
 
 struct Timer {
     Hwnd hwnd; uintptr_t id; uint32_t period; uint64_t due;   // due: milliseconds, steady clock
@@ -144,7 +157,19 @@ bool videoAvailable();
 // Wakes the main thread if it is waiting (any thread).
 void wake();
 
+using Lock = std::unique_lock<std::recursive_mutex>;
+
 bool live(Window* w);                   // under mutex
+// A handle this layer made, else null (takes the mutex).
+Window* asWindow(Hwnd h);
+// A handle of a live window, else null (takes the mutex).
+Window* liveWindow(Hwnd h);
+bool isDescendantOrSelf(Window* w, Window* ancestor);
+// Calls the window procedure now, with no lock held (main thread); 0 for
+// a dead window.
+LResult callProc(Window* w, uint32_t msg, WParam wp, LParam lp);
+// Whether a message passes a reader's filter (hwnd and message range).
+bool matches(Window* filter, const Msg& m, uint32_t minMsg, uint32_t maxMsg);
 Window* topOf(Window* w);               // under mutex
 bool visibleChain(Window* w);           // window and ancestors shown
 Point clientOriginInTop(Window* w);     // client (0,0) in top-level client coordinates
@@ -171,6 +196,11 @@ Window* messageBoxStandIn();
 
 // Invalidation in client coordinates (under mutex).
 void invalidateLocked(Window* w, const Rect* rc, bool erase, bool children);
+// The whole window and everything in it needs painting (under mutex).
+void invalidateTree(Window* w, bool erase);
+// The parent repaints what the child covered at r, its rect in parent
+// coordinates (under mutex).
+void exposeInParent(Window* w, const Rect& r);
 // Framebuffer handling (main thread).
 void resizeFramebuffer(Window* top, int w, int h);
 void markAllDirty(Window* top);
@@ -180,9 +210,11 @@ void desktopMovedOrSized(Window* top, int x, int y, int w, int h, uint32_t swpFl
 void sendWindowPosChanged(Window* w, uint32_t swpFlags);
 void sendActivate(Window* newActive, Window* other);
 
-// Rectangle helpers.
-Rect intersect(const Rect& a, const Rect& b);
-void subtractRect(std::vector<Rect>& list, const Rect& cut);
+// Timers (under mutex): the earliest due time (UINT64_MAX: none), and the
+// WM_TIMER of a due timer passing the filter; with remove its due time
+// moves on. out may be null to only ask.
+uint64_t nextTimerDue();
+bool dueTimerLocked(Window* filter, uint32_t minMsg, uint32_t maxMsg, bool remove, Msg* out);
 
 // Cursor (Cursor.cpp, main thread).
 void applyCursor();

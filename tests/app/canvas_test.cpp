@@ -7,6 +7,7 @@
 #include "gfx/Image.h"
 #include "platform/Sync.h"
 #include "platform/Window.h"
+#include "platform/window_test_util.h"
 #include "sprite/Sprite.h"
 
 #include <gtest/gtest.h>
@@ -19,33 +20,6 @@
 using lang::Rectangle;
 
 namespace {
-
-void pump(int ms) {
-    uint32_t end = plat::tickCount() + uint32_t(ms);
-    plat::Msg m;
-    while (int32_t(end - plat::tickCount()) > 0) {
-        while (plat::peekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) {
-            plat::translateMessage(&m);
-            plat::dispatchMessage(&m);
-        }
-        plat::sleep(1);
-    }
-}
-
-template <class F>
-bool pumpUntil(F done, int ms) {
-    uint32_t end = plat::tickCount() + uint32_t(ms);
-    plat::Msg m;
-    while (!done()) {
-        if (int32_t(end - plat::tickCount()) <= 0) return false;
-        while (plat::peekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) {
-            plat::translateMessage(&m);
-            plat::dispatchMessage(&m);
-        }
-        plat::sleep(1);
-    }
-    return true;
-}
 
 struct CountingSprite : Sprite {
     std::atomic<int> paints{0};
@@ -90,14 +64,14 @@ protected:
         canvas->framePeriod = 10;
         frame->show(true);
         canvas->show(true);
-        pump(20);
+        wtest::pumpFor(20);
     }
     void TearDown() override {
         canvas->stop();
         canvas->shutdown();
         plat::destroyWindow(canvas->getHwnd());
         plat::destroyWindow(frame->getHwnd());
-        pump(10);
+        wtest::pumpFor(10);
         canvas->release();
         frame->release();
     }
@@ -112,26 +86,26 @@ protected:
 TEST_F(Canvas, EventsQueuedOnlyBetweenStartAndStop) {
     click(5, 5);
     plat::postMessage(canvas->getHwnd(), plat::WM_MOUSEMOVE, 0, point(6, 6));
-    pump(50);
+    wtest::pumpFor(50);
     EXPECT_EQ(canvas->getEventQueue()->size(), 0);
     EXPECT_EQ(canvas->dispatched, 0);
 
     canvas->start();
     EXPECT_TRUE(canvas->isRunning());
     click(10, 20);
-    ASSERT_TRUE(pumpUntil([&] { return canvas->dispatched == 2; }, 3000));
+    ASSERT_TRUE(wtest::pumpUntil([&] { return canvas->dispatched == 2; }, 3000));
 
     auto t0 = std::chrono::steady_clock::now();
     canvas->stop();
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(took, 3500);   // the input thread notices within its 3-second wait
     click(30, 30);
-    pump(50);
+    wtest::pumpFor(50);
     EXPECT_EQ(canvas->getEventQueue()->size(), 0);
 
     canvas->start();   // accepts again
     click(40, 40);
-    ASSERT_TRUE(pumpUntil([&] { return canvas->dispatched == 4; }, 3000));
+    ASSERT_TRUE(wtest::pumpUntil([&] { return canvas->dispatched == 4; }, 3000));
     canvas->stop();
     EXPECT_EQ(canvas->ids, (std::vector<int>{Event::MOUSE_DOWN, Event::MOUSE_UP, Event::MOUSE_DOWN, Event::MOUSE_UP}));
 }
@@ -242,7 +216,7 @@ TEST_F(Canvas, RenderedFramesReachTheWindow) {
         plat::readWindowPixels(frame->getHwnd(), &w, &h, fb.data(), int(fb.size()));
         return w == 640 && (fb[210 * 640 + 310] & 0xFFFFFF) == 0xFF0000;
     };
-    EXPECT_TRUE(pumpUntil(red, 3000));
+    EXPECT_TRUE(wtest::pumpUntil(red, 3000));
     {
         lang::SyncLock l(canvas);   // the frame count is the canvas monitor's
         EXPECT_GT(canvas->getFrameCount(), 0);

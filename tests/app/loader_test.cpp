@@ -12,6 +12,7 @@
 #include "lang/Vector.h"
 #include "platform/Sync.h"
 #include "platform/Window.h"
+#include "platform/window_test_util.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -228,11 +229,7 @@ TEST_F(Loader, RejectedListClosesTheProgram) {
     frame->run();
     EXPECT_EQ(c->imagesGiven, -1);
     EXPECT_FALSE(c->isRunning());
-    plat::Msg m;
-    for (int i = 0; i < 200 && frame->closes == 0; i++) {
-        while (plat::peekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) plat::dispatchMessage(&m);
-        plat::sleep(1);
-    }
+    wtest::pumpUntil([&] { return frame->closes != 0; }, 500);
     EXPECT_EQ(frame->closes, 1);
     plat::destroyWindow(frame->getHwnd());
     c->release();

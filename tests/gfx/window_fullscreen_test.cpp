@@ -4,6 +4,7 @@
 #include "platform/Display.h"
 #include "platform/Sync.h"
 #include "platform/Window.h"
+#include "platform/window_test_util.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -58,17 +59,7 @@ public:
 };
 const auto* env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
-void pumpFor(int ms) {
-    uint32_t start = plat::tickCount();
-    while (plat::tickCount() - start < uint32_t(ms)) {
-        plat::Msg m;
-        while (plat::peekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) {
-            plat::translateMessage(&m);
-            plat::dispatchMessage(&m);
-        }
-        plat::sleep(2);
-    }
-}
+using wtest::pumpFor;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "platform/Input.h"
 #include "platform/Sync.h"
 #include "platform/Window.h"
+#include "platform/window_test_util.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -23,21 +24,8 @@ using lang::Rectangle;
 
 namespace {
 
-// Reads and dispatches messages until done() holds (or a generous limit).
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 3000) {
-    uint32_t start = plat::tickCount();
-    for (;;) {
-        plat::Msg m;
-        while (plat::peekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) {
-            plat::translateMessage(&m);
-            plat::dispatchMessage(&m);
-        }
-        if (done()) return true;
-        if (plat::tickCount() - start > uint32_t(limitMs)) return false;
-        plat::sleep(1);
-    }
-}
-void pumpFor(int ms) { pumpUntil([] { return false; }, ms); }
+using wtest::pumpFor;
+using wtest::pumpUntil;
 
 struct Seen {
     int id;
@@ -74,7 +62,9 @@ protected:
     bool note(Event* e, int x, int y, int key) {
         // Raised by the window that got the message (the walk passes it on).
         EXPECT_EQ(e->target, e->source);
-        if (e->id != Event::KEY_PRESS) EXPECT_EQ(e->target, static_cast<lang::Object*>(this));
+        if (e->id != Event::KEY_PRESS) {
+            EXPECT_EQ(e->target, static_cast<lang::Object*>(this));
+        }
         seen->push_back({e->id, x, y, key, name, e});
         return true;
     }

@@ -17,6 +17,7 @@
 #include "platform/Messages.h"
 #include "platform/Sync.h"
 #include "platform/Window.h"
+#include "window_test_util.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -134,15 +135,8 @@ int main(int argc, char** argv) {
     if (fullscreen && !early) switchDisplay();
     setFocus(canvas);
     // Let the first paints reach the screen before saying we are ready.
-    uint32_t until = tickCount() + 300;
+    wtest::pumpFor(300);
     Msg msg;
-    while (int32_t(until - tickCount()) > 0) {
-        while (peekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            translateMessage(&msg);
-            dispatchMessage(&msg);
-        }
-        sleep(5);
-    }
     Rect wr, cr;
     getWindowRect(frame, &wr);
     getClientRect(frame, &cr);

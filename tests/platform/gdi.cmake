@@ -8,6 +8,7 @@ add_library(gdi_under_test STATIC
   ${CMAKE_SOURCE_DIR}/src/platform/Gdi.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/Font.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/Region.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/RectList.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gdi_fake_target.cpp)
 target_include_directories(gdi_under_test PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(gdi_under_test PUBLIC

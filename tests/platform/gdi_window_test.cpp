@@ -8,6 +8,7 @@
 #include "platform/Sync.h"
 #include "platform/Window.h"
 #include "platform/WindowTarget.h"
+#include "platform/window_test_util.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -45,20 +46,6 @@ const char* gdiTestClass() {
     return "GDITESTWND";
 }
 
-// Dispatches messages for about ms milliseconds, or until done().
-void pump(int ms, const std::function<bool()>& done = nullptr) {
-    const uint32_t start = tickCount();
-    Msg m;
-    while (tickCount() - start < uint32_t(ms)) {
-        if (done && done()) return;
-        if (peekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            dispatchMessage(&m);
-            continue;
-        }
-        sleep(1);
-    }
-}
-
 // A copy of hwnd's top-level framebuffer and where hwnd's client area is.
 struct Frame {
     std::vector<uint32_t> px;
@@ -93,12 +80,12 @@ struct WindowPair : ::testing::Test {
         child = createWindow(0, gdiTestClass(), "", WS_CHILD | WS_VISIBLE, 40, 30, 16, 12, top, nullptr);
         ASSERT_NE(child, nullptr);
         showWindow(top, SW_SHOW);
-        pump(50);   // first paints, validated by the default procedure
+        wtest::pumpFor(50);   // first paints, validated by the default procedure
     }
     void TearDown() override {
         paintHook() = nullptr;
         if (isWindow(top)) destroyWindow(top);
-        pump(20);
+        wtest::pumpFor(20);
     }
     void fillClient(Hwnd h, uint32_t color) {
         Hdc dc = getDC(h);
@@ -180,7 +167,7 @@ TEST_F(WindowPair, PaintDcIsLimitedToTheInvalidArea) {
     };
     const Rect inval{5, 6, 15, 16};
     invalidateRect(top, &inval, false);
-    pump(2000, [&] { return painted; });
+    wtest::pumpUntil([&] { return painted; }, 2000);
     ASSERT_TRUE(painted);
     const Frame f = grab(top);
     for (int y = 0; y < 48; ++y)
@@ -190,7 +177,7 @@ TEST_F(WindowPair, PaintDcIsLimitedToTheInvalidArea) {
 
 TEST_F(WindowPair, DrawingFromAnotherThreadIsPresented) {
     fillClient(top, 0x000000);
-    pump(50);
+    wtest::pumpFor(50);
     std::thread render([&] {
         Hdc dc = getDC(top);
         fillRect(dc, Rect{2, 3, 12, 9}, 0x00FFFF);
@@ -222,7 +209,7 @@ TEST_F(WindowPair, DrawingFromAnotherThreadIsPresented) {
         SDL_GetRGB(raw, s->format, &r, &g, &b);
         return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
     };
-    pump(2000, [&] { return surfacePixel(5, 5) == 0x00FFFFu; });
+    wtest::pumpUntil([&] { return surfacePixel(5, 5) == 0x00FFFFu; }, 2000);
     EXPECT_EQ(surfacePixel(5, 5), 0x00FFFFu);
     EXPECT_EQ(surfacePixel(20, 20), 0x000000u);
 }
