@@ -307,7 +307,7 @@ Hfont makeFont(const char* faceName, int height, int weight, bool italic, bool u
         maxAdvance = std::max(maxAdvance, f->advance[ch]);
     }
     tm.maxCharWidth = maxAdvance;
-    if (tm.aveCharWidth <= 0) tm.aveCharWidth = f->advance['x'];
+    if (tm.aveCharWidth <= 0) tm.aveCharWidth = f->advance[unsigned('x')];
     f->cacheGlyphs = tm.height <= kMaxCachedEm;
     return f.release();
 }
