@@ -2,7 +2,6 @@
 
 #include "app/GameCanvas.h"
 #include "app/Thread.h"
-#include "game/QuadrillCanvas.h"
 #include "gfx/Graphics.h"
 #include "gfx/Image.h"
 #include "lang/Geometry.h"
@@ -51,8 +50,9 @@ std::vector<uint32_t> scalePixels(const uint32_t* src, int sw, int sh, int dw, i
 
 }  // namespace
 
-MyFrame::MyFrame()
-    : logoY(LOGO_START),
+MyFrame::MyFrame(CanvasFactory make)
+    : makeCanvas(make),
+      logoY(LOGO_START),
       logo(nullptr),
       partner(nullptr),
       screenImage(nullptr),
@@ -74,8 +74,6 @@ MyFrame::~MyFrame() {
 bool MyFrame::isInstanceOf(const char* name) {
     return lang::classNameIs(name, "MyFrame") || LoaderFrame::isInstanceOf(name);
 }
-
-GameCanvas* MyFrame::makeCanvas() { return new QuadrillCanvas(); }
 
 void MyFrame::setIcons() {
     Image* icon = new Image(lang::String("+icon"));
@@ -106,7 +104,7 @@ bool MyFrame::create(Component* parent, Rectangle* r) {
     plat::setWindowText(hwnd, "Marbelton Quadrill!");
     setIcons();
 
-    GameCanvas* canvas = makeCanvas();
+    GameCanvas* canvas = makeCanvas ? makeCanvas() : nullptr;
     Rectangle area(0, 0, WIDTH, HEIGHT);
     if (canvas) canvas->create(this, &area);
     launch(canvas, lang::String("+datfile"), lang::String("Quadrill"));

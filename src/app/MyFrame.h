@@ -11,10 +11,14 @@ class Thread;
 
 class MyFrame : public LoaderFrame {
 public:
+    // Makes the game's canvas. The frame is written against GameCanvas only;
+    // the program (or a test) says which game it shows.
+    using CanvasFactory = GameCanvas* (*)();
+
     enum : int { WIDTH = 640, HEIGHT = 480, LOGO_START = -480, LOGO_STEP = 20, LOGO_REST = 50,
                  TIMER_ID = 1, TIMER_MS = 100 };
 
-    MyFrame();
+    explicit MyFrame(CanvasFactory makeCanvas);
     ~MyFrame() override;
     bool isInstanceOf(const char* name) override;
 
@@ -43,9 +47,9 @@ public:
     bool wasClosedDuringSlide() const { return closedDuringSlide; }
 
 protected:
-    // The game's canvas; tests may put another in.
-    virtual GameCanvas* makeCanvas();
     void setIcons();
+
+    CanvasFactory makeCanvas;
 
     int logoY;
     Image* logo;          // each holds a reference; null once loading is done

@@ -1,10 +1,13 @@
 // Marbelton Quadrill: the entry point. The program takes no arguments.
 #include "app/MyFrame.h"
+#include "game/QuadrillCanvas.h"
 #include "lang/Geometry.h"
 #include "lang/Streams.h"
 #include "platform/MessageBox.h"
 
 namespace {
+
+GameCanvas* makeQuadrillCanvas() { return new QuadrillCanvas(); }
 
 // The resource stream's failure deserves a real box, not a line on stderr.
 void messageBoxReporter(const char* text, const char* caption) {
@@ -16,7 +19,7 @@ void messageBoxReporter(const char* text, const char* caption) {
 int main() {
     lang::setErrorReporter(messageBoxReporter);
     lang::resourceLibraryName = "Quadrill.dll";
-    MyFrame* frame = new MyFrame();
+    MyFrame* frame = new MyFrame(makeQuadrillCanvas);
     lang::Rectangle area(0, 0, MyFrame::WIDTH, MyFrame::HEIGHT);
     frame->create(nullptr, &area);
     MyFrame::runMessageLoop();

@@ -5,9 +5,8 @@ quadrill_test(panels_test LABEL integration
   ENV SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
   TIMEOUT 60)
 
-# MyFrame lives in the program, not a library, so the test builds it in.
 quadrill_test(panels_frame_test LABEL integration
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/panels_frame_test.cpp ${CMAKE_SOURCE_DIR}/src/app/MyFrame.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/panels_frame_test.cpp
   DEPS quadrill_game quadrill_app
   ENV SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
   TIMEOUT 60)

@@ -2,6 +2,7 @@
 // library: the logo slide, and closing the window in the middle of it.
 #include "app/GameCanvas.h"
 #include "app/MyFrame.h"
+#include "game/QuadrillCanvas.h"
 #include "gfx/Image.h"
 #include "lang/Geometry.h"
 #include "lang/Streams.h"
@@ -24,6 +25,7 @@ namespace {
 // close its window at a chosen paint.
 class RecordingFrame : public MyFrame {
 public:
+    RecordingFrame() : MyFrame([]() -> GameCanvas* { return new QuadrillCanvas(); }) {}
     std::vector<int> tops;
     int closeAtPaint = -1;
     void update(Graphics* g) override {

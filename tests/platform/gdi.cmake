@@ -1,15 +1,11 @@
 # The drawing half of the platform layer: device contexts, bitmaps, clip
 # regions, fonts and text.
 #
-# The unit tests build the drawing sources on their own with a fake window
-# target (gdi_fake_target.cpp) in place of the window layer, so window
-# device contexts are tested without a display.
+# The unit tests link the drawing objects (quadrill_platform_draw) with a
+# fake window target (gdi_fake_target.cpp) in place of the window layer, so
+# window device contexts are tested without a display.
 add_library(gdi_under_test STATIC
-  ${CMAKE_SOURCE_DIR}/src/platform/Gdi.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/Font.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/Region.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/RectList.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/gdi_fake_target.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/gdi_fake_target.cpp $<TARGET_OBJECTS:quadrill_platform_draw>)
 target_include_directories(gdi_under_test PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(gdi_under_test PUBLIC
   PkgConfig::PIXMAN PkgConfig::FREETYPE PkgConfig::FONTCONFIG Threads::Threads)
