@@ -18,8 +18,8 @@ StreamTokenizer::~StreamTokenizer() {
 
 void StreamTokenizer::setNumberChars() {
     for (int c = '0'; c <= '9'; c++) types[c] = NUMBER;
-    types['-'] = NUMBER;
-    types['.'] = NUMBER;
+    types[int('-')] = NUMBER;
+    types[int('.')] = NUMBER;
 }
 
 void StreamTokenizer::setWhitespaceChars(int lo, int hi) {

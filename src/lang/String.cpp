@@ -36,7 +36,9 @@ void trimFraction(char* s) {
 
 // 9 significant digits: fixed form for exponents -1..8, else d.ddde+XXX.
 void doubleText(double v, char* out, size_t size) {
-    char e[64];
+    // "%.8e" of a double is at most 16 characters ("-1.79769313e+308"); a
+    // small buffer also shows the compiler that the result fits in out.
+    char e[32];
     std::snprintf(e, sizeof e, "%.8e", v);
     char* ep = std::strchr(e, 'e');
     if (!ep) {   // inf or nan

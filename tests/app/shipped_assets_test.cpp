@@ -82,7 +82,9 @@ TEST(ShippedAssets, EveryPictureDecodesAndEverySoundLoads) {
     for (int i = 0; i < 18; i++) {
         AudioClip* clip = static_cast<AudioClip*>((*clips)[i]);
         ASSERT_NE(clip, nullptr) << "sound " << i;
-        if (clip->getKind() == AudioClip::STREAM) EXPECT_TRUE(clip->ensureLoaded()) << "sound " << i;
+        if (clip->getKind() == AudioClip::STREAM) {
+            EXPECT_TRUE(clip->ensureLoaded()) << "sound " << i;
+        }
         EXPECT_TRUE(clip->isLoaded()) << "sound " << i << " " << clip->getName().text();
         EXPECT_FALSE(clip->loadFailed()) << "sound " << i;
     }

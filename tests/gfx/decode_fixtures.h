@@ -174,8 +174,7 @@ inline Bytes gifFile(const char* version, int sw, int sh, const std::vector<uint
         while ((1u << bits) < entries) bits++;
         return bits;
     };
-    Bytes b{'G', 'I', 'F'};
-    b.insert(b.end(), version, version + 3);
+    Bytes b{'G', 'I', 'F', (unsigned char)version[0], (unsigned char)version[1], (unsigned char)version[2]};
     le16(b, sw);
     le16(b, sh);
     int gbits = globalTable.empty() ? 1 : tableBits(globalTable.size() / 3);

@@ -230,8 +230,9 @@ TEST_F(TextTest, SpaceMovesThePenAndDrawsNothing) {
         for (int x = 0; x < a->getWidth(); x++) {
             // The first I where it was, the second exactly one I and one space further.
             ASSERT_EQ(alphaAt(b, x, y), alphaAt(a, x, y)) << x << "," << y;
-            if (x + shift < b->getWidth())
+            if (x + shift < b->getWidth()) {
                 ASSERT_EQ(alphaAt(b, x + shift, y), alphaAt(a, x, y)) << x << "," << y;
+            }
         }
         // Between the two bars lies only the space: no ink there.
         int inkEnd = gi.gm.glyphOrigin.x + int(gi.gm.blackBoxX);

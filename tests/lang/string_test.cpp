@@ -54,7 +54,8 @@ TEST(String, SelfAppendAndSelfAssignSurviveReallocation) {
     String s("abc");
     s.append(s);
     EXPECT_STREQ(s.text(), "abcabc");
-    s = s;
+    String& same = s;   // through a reference: the compiler warns about s = s
+    s = same;
     EXPECT_STREQ(s.text(), "abcabc");
     String part = s.substring(3);
     s = part;
