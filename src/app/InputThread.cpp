@@ -5,7 +5,7 @@
 
 using lang::SyncLock;
 
-InputThread::InputThread(GameCanvas* c) : canvas(c), stopRequested(false) { start(); }
+InputThread::InputThread(GameCanvas* c) : Thread("input"), canvas(c), stopRequested(false) { start(); }
 
 void InputThread::requestStop() { stopRequested = true; }
 
@@ -34,6 +34,7 @@ void InputThread::run() {
             SyncLock q(queue);
             while (queue->size() == 0 && !stopRequested) queue->wait(3000);
         } catch (lang::Exception* e) {
+            reportUnexpected(e);
             e->release();
             if (taken) taken->release();
             canvas->currentEvent = nullptr;

@@ -4,7 +4,7 @@
 #include "platform/MmTimer.h"
 #include "platform/Sync.h"
 
-RenderThread::RenderThread(GameCanvas* c) : canvas(c), stopRequested(false) { start(); }
+RenderThread::RenderThread(GameCanvas* c) : Thread("render"), canvas(c), stopRequested(false) { start(); }
 
 void RenderThread::requestStop() { stopRequested = true; }
 
@@ -45,6 +45,7 @@ void RenderThread::run() {
                 event.wait(delay);
             }
         } catch (lang::Exception* e) {
+            reportUnexpected(e);
             plat::sleep(canvas->framePeriod);
             e->release();
         }

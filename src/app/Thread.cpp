@@ -2,10 +2,33 @@
 #include "lang/Exception.h"
 #include "platform/Sync.h"
 
-Thread::Thread() : runnable(this), started(false), handle(nullptr) {}
+#include <cstdio>
+#include <exception>
 
-Thread::Thread(lang::Runnable* r) : runnable(r), started(false), handle(nullptr) {
+namespace {
+// The Thread object whose run() this system thread is in; null on the main thread.
+thread_local Thread* currentThread = nullptr;
+std::atomic<bool> mainReported{false};
+}  // namespace
+
+Thread::Thread(const char* n)
+    : name(n ? n : "worker"), errorReported(false), runnable(this), started(false), handle(nullptr) {}
+
+Thread::Thread(lang::Runnable* r, const char* n)
+    : name(n ? n : "worker"), errorReported(false), runnable(r), started(false), handle(nullptr) {
     if (runnable) runnable->addRef();
+}
+
+void Thread::reportUnexpected(const char* what) {
+    Thread* t = currentThread;
+    std::atomic<bool>& once = t ? t->errorReported : mainReported;
+    if (once.exchange(true)) return;
+    std::fprintf(stderr, "Quadrill: unexpected error on the %s thread: %s\n", t ? t->name : "main",
+                 what && *what ? what : "(no message)");
+}
+
+void Thread::reportUnexpected(lang::Exception* e) {
+    reportUnexpected(e ? e->getMessage().text() : nullptr);
 }
 
 Thread::~Thread() {
@@ -17,11 +40,18 @@ unsigned Thread::threadProc(void* arg) {
     Thread* t = static_cast<Thread*>(arg);
     lang::Runnable* r = t;
     // The reference taken by start() keeps the object alive while run() runs.
+    currentThread = t;
     try {
         r->run();
     } catch (lang::Exception* e) {
+        reportUnexpected(e);
         e->release();
+    } catch (const std::exception& e) {
+        reportUnexpected(e.what());
+    } catch (...) {
+        reportUnexpected("an exception of unknown type");
     }
+    currentThread = nullptr;
     r->release();
     return 0;
 }
