@@ -13,6 +13,9 @@
 #include "platform/MessageBox.h"
 #include "sprite/Sprite.h"
 
+#include <cassert>
+
+using lang::Ref;
 using lang::Rectangle;
 using lang::String;
 using lang::SyncLock;
@@ -24,16 +27,18 @@ const int kMaxListCount = 100000;
 
 GameCanvas::GameCanvas()
     : currentEvent(nullptr), framePeriod(40), frameSkip(true), soundOn(true), eventQueue(10),
-      windowGraphics(nullptr), bufferGraphics(nullptr), backBuffer(nullptr), dirty(false), frameCount(0),
-      inputThread(nullptr), renderThread(nullptr), running(false), statusShown(false), stopped(false),
-      held(false), music(nullptr), user(nullptr), progress(0), progressSum(0), clearDirty(true),
-      status("Loading..."), assetsSet(false), placeholder(nullptr), option(false), reserved(0),
+      dirty(false), frameCount(0), running(false), statusShown(false), stopped(false),
+      held(false), progress(0), progressSum(0), clearDirty(true),
+      status("Loading..."), assetsSet(false), option(false), reserved(0),
       wholeDirty(false) {}
 
 GameCanvas::~GameCanvas() {
-    if (user) user->release();
-    user = nullptr;
-    shutdown();
+    // A subclass's part is gone by now, and a thread still running could be
+    // inside its tick or dispatchEvent: whoever owns the canvas stops it
+    // first (the frame does in onDestroy).
+    assert(!inputThread && !renderThread && "a GameCanvas must be stopped before it is destroyed");
+    user.reset();
+    GameCanvas::shutdown();
     for (int i = 0; i < sprites.length(); i++)
         if (sprites[i]) sprites[i]->release();
     sprites.setLength(0);
@@ -43,7 +48,6 @@ GameCanvas::~GameCanvas() {
     releaseStrings(textList);
     releaseStrings(imageNameList);
     releaseStrings(soundNameList);
-    if (placeholder) placeholder->release();
 }
 
 bool GameCanvas::isInstanceOf(const char* name) {
@@ -96,7 +100,7 @@ bool GameCanvas::keyDown(Event*, int key) {
 void GameCanvas::paint(Graphics* g) {
     if (running) {
         SyncLock s(this);
-        if (backBuffer) g->drawImage(backBuffer, 0, 0);
+        if (backBuffer) g->drawImage(backBuffer.get(), 0, 0);
     } else {
         g->setColor(&background);
         lang::Dimension d = getSize();
@@ -108,7 +112,7 @@ void GameCanvas::update(Graphics* g) {
     {
         // The render thread reads both under the monitor.
         SyncLock s(this);
-        if (!windowGraphics) windowGraphics = getGraphics();
+        if (!windowGraphics) windowGraphics = Ref<Graphics>::adopt(getGraphics());
         if (!backBuffer) {
             lang::Dimension d = getSize();
             setBufferSize(d.width, d.height);
@@ -121,20 +125,14 @@ void GameCanvas::update(Graphics* g) {
 
 void GameCanvas::iconified() {}
 
-void GameCanvas::setPlaceholder(Image* img) {
-    if (img) img->addRef();
-    if (placeholder) placeholder->release();
-    placeholder = img;
-}
+void GameCanvas::setPlaceholder(Image* img) { placeholder.reset(img); }
 
 void GameCanvas::setOption(bool on) { option = on; }
 
 void GameCanvas::init(const String& dir, User* u, const String& list, int r) {
     directory = dir;
     listName = list;
-    if (u) u->addRef();
-    if (user) user->release();
-    user = u;
+    user.reset(u);
     reserved = r;
 }
 
@@ -173,26 +171,16 @@ void GameCanvas::setBufferSize(int w, int h) {
     if (w == 0 || h == 0) return;
     SyncLock s(this);
     if (backBuffer && backBuffer->getWidth() == w && backBuffer->getHeight() == h) return;
-    if (backBuffer) {
-        backBuffer->flush();
-        backBuffer->release();
-        backBuffer = nullptr;
-    }
-    if (bufferGraphics) {
-        bufferGraphics->release();
-        bufferGraphics = nullptr;
-    }
-    backBuffer = new Image(w, h);
+    if (backBuffer) backBuffer->flush();
+    bufferGraphics.reset();
+    backBuffer = lang::newRef<Image>(w, h);
 }
 
 // ---- sound
 
 void GameCanvas::setSoundOn(bool on) {
     soundOn = on;
-    if (on) {
-        loopClip(music);
-    } else {
-        stopClip(music);
+    if (!on) {
         for (int i = 0; i < clips.length(); i++) stopSound(i);
     }
 }
@@ -228,27 +216,22 @@ void GameCanvas::start() {
     running = true;
     if (placeholder) {
         placeholder->flush();
-        placeholder->release();
-        placeholder = nullptr;
+        placeholder.reset();
     }
-    if (!inputThread) inputThread = new InputThread(this);
-    if (!renderThread) renderThread = new RenderThread(this);
-    loopClip(music);
+    if (!inputThread) inputThread = lang::newRef<InputThread>(this);
+    if (!renderThread) renderThread = lang::newRef<RenderThread>(this);
     stopped = false;
     repaint();
 }
 
 void GameCanvas::stop() {
-    InputThread* in;
-    RenderThread* rt;
+    Ref<InputThread> in;
+    Ref<RenderThread> rt;
     {
         SyncLock s(this);
-        stopClip(music);
         for (int i = 0; i < clips.length(); i++) stopSound(i);
-        in = inputThread;
-        rt = renderThread;
-        inputThread = nullptr;
-        renderThread = nullptr;
+        in = std::move(inputThread);
+        rt = std::move(renderThread);
         if (in) in->requestStop();
         if (rt) rt->requestStop();
         stopped = true;
@@ -260,24 +243,18 @@ void GameCanvas::stop() {
             eventQueue.notifyAll();
         }
         in->join(0);
-        in->release();
     }
-    if (rt) {
-        rt->join(0);
-        rt->release();
-    }
+    if (rt) rt->join(0);
     // Only once the render thread has ended: its last frame's context, made
     // from windowGraphics, restores the same device context when it goes.
     SyncLock s(this);
     if (windowGraphics) {
         windowGraphics->dispose();
-        windowGraphics->release();
-        windowGraphics = nullptr;
+        windowGraphics.reset();
     }
     if (bufferGraphics) {
         bufferGraphics->dispose();
-        bufferGraphics->release();
-        bufferGraphics = nullptr;
+        bufferGraphics.reset();
     }
 }
 
@@ -286,8 +263,7 @@ void GameCanvas::shutdown() {
     SyncLock s(this);
     if (backBuffer) {
         backBuffer->flush();
-        backBuffer->release();
-        backBuffer = nullptr;
+        backBuffer.reset();
     }
 }
 
@@ -296,7 +272,7 @@ void GameCanvas::shutdown() {
 void GameCanvas::setAssets(lang::ImageArray*, lang::ObjectArray* sounds) {
     invalidate(nullptr);
     {
-        SyncLock s(&clips);
+        SyncLock s(this);
         int n = sounds ? sounds->length() : 0;
         for (int i = 0; i < clips.length(); i++)
             if (clips[i]) clips[i]->release();
@@ -325,34 +301,28 @@ void GameCanvas::readStrings(lang::StreamTokenizer* t, lang::StringArray& list) 
 
 void GameCanvas::loadAssetList(const String& dir) {
     assetsSet = false;
-    lang::InputStream* in = nullptr;
-    lang::StreamTokenizer* t = nullptr;
+    Ref<lang::InputStream> in;
     try {
-        if (listName.startsWith("+")) in = new lang::ByteArrayInputStream(listName);
-        else in = new lang::FileInputStream(listName, dir);
-        t = new lang::StreamTokenizer(in);
+        in = Ref<lang::InputStream>::adopt(lang::openAsset(lang::assetPath(listName, dir)));
+        Ref<lang::StreamTokenizer> t = lang::newRef<lang::StreamTokenizer>(in.get());
         t->setEolSignificant(false);
         t->setCommentChar(59);
         t->setQuoteChar(34);
         t->setNumberChars();
-        readStrings(t, imageNameList);
-        readStrings(t, soundNameList);
+        readStrings(t.get(), imageNameList);
+        readStrings(t.get(), soundNameList);
         int n = t->nextToken() == lang::StreamTokenizer::TOKEN_NUMBER ? int(t->tokenNumber) : 0;
         if (n < 0 || n > kMaxListCount) n = 0;
         layout.setLength(n);
         for (int i = 0; i < n; i++)
             layout[i] = t->nextToken() == lang::StreamTokenizer::TOKEN_NUMBER ? int(t->tokenNumber) : 0;
-        readStrings(t, textList);
+        readStrings(t.get(), textList);
     } catch (lang::Exception* e) {
         String text = e->toString();
         plat::messageBox(hwnd, text.text(), "Quadrill", plat::MB_OK);
         e->release();
     }
-    if (t) t->release();
-    if (in) {
-        in->close();
-        in->release();
-    }
+    if (in) in->close();
 }
 
 // ---- frames (render thread)
@@ -390,23 +360,20 @@ void GameCanvas::invalidate(Rectangle* r) {
 
 void GameCanvas::render() {
     if (!dirty) return;
-    Graphics* g = nullptr;
-    Image* buffer = nullptr;
+    Ref<Graphics> g;
+    Ref<Image> buffer;
     {
         SyncLock s(this);
         if (!windowGraphics) return;
-        g = windowGraphics->create();
+        g = Ref<Graphics>::adopt(windowGraphics->create());
         g->setClip(&dirtyRegion);
         paintSprites();
         buffer = backBuffer;
-        if (buffer) buffer->addRef();
     }
-    if (buffer) {
-        g->drawImage(buffer, 0, 0);
-        buffer->release();
-    }
+    // The copy to the window runs outside the canvas monitor: it takes the
+    // window layer's framebuffer lock (see the lock order in GameCanvas.h).
+    if (buffer) g->drawImage(buffer.get(), 0, 0);
     g->dispose();
-    g->release();
 }
 
 void GameCanvas::paintSprites() {
@@ -414,9 +381,9 @@ void GameCanvas::paintSprites() {
     dirty = false;
     if (!bufferGraphics) {
         if (!backBuffer) return;
-        bufferGraphics = backBuffer->getGraphics();
+        bufferGraphics = Ref<Graphics>::adopt(backBuffer->getGraphics());
     }
-    Graphics* g = bufferGraphics->create();
+    Ref<Graphics> g = Ref<Graphics>::adopt(bufferGraphics->create());
     g->setColor(&background);
     if (dirtyRect.width > 0) {
         g->setClip(&dirtyRegion);
@@ -424,22 +391,23 @@ void GameCanvas::paintSprites() {
     }
     for (int i = 0; i < sprites.length(); i++) {
         Sprite* sp = sprites.get(i);
-        if (sp && dirtyRegion.intersects(sp->boundsSnapshot())) sp->paint(g);
+        if (sp && dirtyRegion.intersects(sp->boundsSnapshot())) sp->paint(g.get());
     }
     dirtyRect = Rectangle(0, 0, 0, 0);
     dirtyRegion.clear();
     wholeDirty = false;
     g->dispose();
-    g->release();
     if (statusShown) {
-        Graphics* box = bufferGraphics->create();
+        // The status box: filled black, and the white it is set up with
+        // draws nothing (the status text is never drawn on the running
+        // canvas). That is the design's look; keep both steps.
+        Ref<Graphics> box = Ref<Graphics>::adopt(bufferGraphics->create());
         box->setColor(&lang::black);
         lang::Dimension d = getSize();
         int a = d.width / 2, b = d.height / 2;
         box->fillRect(a / 2, b / 2, a, b);
         box->setColor(&lang::white);
         box->dispose();
-        box->release();
     }
 }
 

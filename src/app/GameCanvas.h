@@ -6,6 +6,7 @@
 #include "gfx/Region.h"
 #include "lang/Arrays.h"
 #include "lang/Geometry.h"
+#include "lang/Object.h"
 #include "lang/String.h"
 #include "lang/Vector.h"
 
@@ -82,11 +83,11 @@ public:
     int getFrameCount() const { return frameCount; }
     const lang::Rectangle& getDirtyRect() const { return dirtyRect; }
     Region* getDirtyRegion() { return &dirtyRegion; }
-    Image* getBackBuffer() const { return backBuffer; }
+    Image* getBackBuffer() const { return backBuffer.get(); }
     lang::IntArray* getLayout() { return &layout; }
     lang::StringArray* getTextList() { return &textList; }
     lang::ObjectArray* getClips() { return &clips; }
-    User* getUser() const { return user; }
+    User* getUser() const { return user.get(); }
     int getProgress() const { return progress; }
     int getProgressSum() const { return progressSum; }
 
@@ -97,25 +98,31 @@ protected:
     std::atomic<bool> soundOn;
     lang::Vector eventQueue;
     lang::Rectangle tickRect;
-    Graphics* windowGraphics;
-    Graphics* bufferGraphics;
-    Image* backBuffer;
+    // Made and freed under the canvas monitor; the render thread draws
+    // through windowGraphics, so stop() frees it only after the thread ends.
+    lang::Ref<Graphics> windowGraphics;
+    lang::Ref<Graphics> bufferGraphics;
+    lang::Ref<Image> backBuffer;
     std::atomic<bool> dirty;
     lang::SpriteArray sprites;
     lang::Rectangle dirtyRect;
     Region dirtyRegion;
     int frameCount;
-    InputThread* inputThread;
-    RenderThread* renderThread;
+    // Set by start(), taken back by stop(); the destructor checks that no
+    // thread is left running on a canvas whose subclass is already gone.
+    lang::Ref<InputThread> inputThread;
+    lang::Ref<RenderThread> renderThread;
     std::atomic<bool> running;
     bool statusShown;
     std::atomic<bool> stopped;
     bool held;
+    // The sound clips (each element holds a reference). setAssets fills it
+    // under the canvas monitor, before start(); after that it never changes,
+    // so the sound calls of the running game read it without a lock.
     lang::ObjectArray clips;
-    AudioClip* music;
     lang::String directory;
     lang::String listName;
-    User* user;
+    lang::Ref<User> user;
     lang::IntArray layout;
     lang::StringArray imageNameList;
     lang::StringArray soundNameList;
@@ -125,7 +132,7 @@ protected:
     bool clearDirty;
     lang::String status;
     bool assetsSet;
-    Image* placeholder;
+    lang::Ref<Image> placeholder;
     bool option;
     int reserved;
 

@@ -17,15 +17,18 @@
 #include "platform/Sync.h"
 #include "platform/Window.h"
 
+#include <vector>
+
+using lang::Ref;
 using lang::String;
 
-LoaderFrame::LoaderFrame()
-    : loaderThread(nullptr), loadingStopped(true), restoreFullScreen(false), canvas(nullptr), user(nullptr) {}
+LoaderFrame::LoaderFrame() : loadingStopped(true), restoreFullScreen(false) {}
 
 LoaderFrame::~LoaderFrame() {
-    if (loaderThread) loaderThread->release();
-    if (user) user->release();
-    if (canvas) canvas->release();
+    // The order the fields were always given back in.
+    loaderThread.reset();
+    user.reset();
+    canvas.reset();
 }
 
 bool LoaderFrame::isInstanceOf(const char* name) {
@@ -57,10 +60,7 @@ void LoaderFrame::dispose() {
 }
 
 void LoaderFrame::onDestroy() {
-    if (loaderThread) {
-        loaderThread->release();
-        loaderThread = nullptr;
-    }
+    loaderThread.reset();
     if (canvas) {
         canvas->stop();
         canvas->shutdown();
@@ -90,16 +90,12 @@ void LoaderFrame::launch(GameCanvas* c, const String& listName, const String& se
     directory = slash == std::string::npos ? String("") : String(exe.substr(0, slash).c_str());
     setBackground(&lang::black);
     setForeground(&lang::white);
-    if (user) user->release();
-    user = new User;
+    user = lang::newRef<User>();
     user->open(settingsName);
     int depth = plat::screenPlanes() * plat::screenBitsPerPixel();
     int fs = user->getInt("FULLSCREEN", depth != 16 && depth != 32 ? 1 : 0);
     if (fs == 1) setFullScreen(true);
-    if (c) {
-        c->addRef();
-        c->init(directory, user, listName, -1);
-    }
+    if (c) c->init(directory, user.get(), listName, -1);
     setCanvas(c);
 }
 
@@ -107,14 +103,10 @@ void LoaderFrame::setCanvas(GameCanvas* c) {
     if (canvas) {
         canvas->stop();
         canvas->shutdown();
-        canvas->release();
-        canvas = nullptr;
-        if (loaderThread) {
-            loaderThread->release();
-            loaderThread = nullptr;
-        }
+        canvas.reset();
+        loaderThread.reset();
     }
-    canvas = c;
+    canvas.reset(c);
     canvasChanged();
 }
 
@@ -127,10 +119,9 @@ void LoaderFrame::startLoading() {
         plat::sleep(3000);
         initSound(hwnd, -1);
     }
-    if (loaderThread) loaderThread->release();
-    loaderThread = nullptr;
+    loaderThread.reset();
     loadingStopped = false;
-    loaderThread = new Thread(static_cast<lang::Runnable*>(this));
+    loaderThread = lang::newRef<Thread>(static_cast<lang::Runnable*>(this), "loader");
     loaderThread->start();
 }
 
@@ -146,9 +137,7 @@ void LoaderFrame::loadingFinished() {
 // ---- loading (loader thread)
 
 Image* LoaderFrame::makeImage(const String& name) {
-    if (name.startsWith("+")) return new Image(name);
-    String path = lang::FileInputStream::joinPath(name, directory);
-    return new Image(path);
+    return new Image(lang::assetPath(name, directory));
 }
 
 void LoaderFrame::loadImage(const String& name, lang::Vector* list) {
@@ -156,9 +145,8 @@ void LoaderFrame::loadImage(const String& name, lang::Vector* list) {
         loadArchive(name, list);
         return;
     }
-    Image* img = makeImage(name);
-    list->addElement(img);
-    img->release();
+    Ref<Image> img = Ref<Image>::adopt(makeImage(name));
+    list->addElement(img.get());
 }
 
 int LoaderFrame::readInt(lang::InputStream* s) {
@@ -167,13 +155,25 @@ int LoaderFrame::readInt(lang::InputStream* s) {
 }
 
 void LoaderFrame::loadArchive(const String& name, lang::Vector* list) {
-    lang::FileInputStream* in = nullptr;
+    Ref<lang::FileInputStream> in;
     try {
-        in = new lang::FileInputStream(name, directory);
+        in = lang::newRef<lang::FileInputStream>(name, directory);
     } catch (lang::Exception* e) {
         e->release();
         return;
     }
+    readArchive(
+        in.get(),
+        [list](const unsigned char* data, int len) {
+            Ref<Image> img;
+            if (data) img = lang::newRef<Image>(data, len);
+            list->addElement(img.get());
+        },
+        [this] { return bool(loadingStopped); });
+    in->close();
+}
+
+void LoaderFrame::readArchive(lang::InputStream* in, const ArchiveEntry& add, const std::function<bool()>& stop) {
     try {
         int n = readInt(in);
         int declared = readInt(in);
@@ -183,34 +183,29 @@ void LoaderFrame::loadArchive(const String& name, lang::Vector* list) {
                 int len = readInt(in);
                 consumed += archive::LENGTH_SIZE;
                 if (len > declared - consumed) break;
-                if (loadingStopped) break;
+                if (stop && stop()) break;
                 if (len == 0) {
-                    list->addElement(nullptr);
+                    add(nullptr, 0);
                     continue;
                 }
                 if (len < 0) continue;
-                unsigned char* buf = new unsigned char[size_t(len)];
+                std::vector<unsigned char> buf(static_cast<size_t>(len));
                 int got = 0;
                 while (got < len) {
-                    int r = in->read(buf, got, len - got);
+                    int r = in->read(buf.data(), got, len - got);
                     if (r <= 0) break;
                     got += r;
                 }
                 consumed += got;
                 if (got == len) {
-                    archive::scramble(buf, len);
-                    Image* img = new Image(buf, len);
-                    list->addElement(img);
-                    img->release();
+                    archive::scramble(buf.data(), len);
+                    add(buf.data(), len);
                 }
-                delete[] buf;
             }
         }
     } catch (lang::Exception* e) {
         e->release();
     }
-    in->close();
-    in->release();
 }
 
 AudioClip* LoaderFrame::loadAudio(const String& name, bool unmarked) {
@@ -218,76 +213,96 @@ AudioClip* LoaderFrame::loadAudio(const String& name, bool unmarked) {
     if (name.endsWith(".s3m") || name.endsWith(".mod") || name.endsWith(".xm")) kind = AudioClip::MODULE;
     else kind = unmarked ? AudioClip::SAMPLE : AudioClip::STREAM;
     AudioClip* clip = new AudioClip;
-    if (name.startsWith("+")) clip->load(name, kind);
-    else clip->load(lang::FileInputStream::joinPath(name, directory), kind);
+    clip->load(lang::assetPath(name, directory), kind);
     return clip;
 }
 
+namespace {
+
+// One load of the resource library held for the whole loading phase keeps
+// it mapped between the many small resource streams.
+class LibraryHold {
+public:
+    explicit LibraryHold(const char* name) : library(plat::loadLibrary(name)) {}
+    ~LibraryHold() { free(); }
+    LibraryHold(const LibraryHold&) = delete;
+    LibraryHold& operator=(const LibraryHold&) = delete;
+    bool loaded() const { return library != nullptr; }
+    void free() {
+        if (library) plat::freeLibrary(library);
+        library = nullptr;
+    }
+private:
+    plat::Hmodule library;
+};
+
+// The loaded sounds until the canvas takes them: a plain object array does
+// not count its elements, so those not handed over are released here.
+class PendingClips {
+public:
+    PendingClips(GameCanvas* c, int n) : canvas(c), clips(lang::newRef<lang::ObjectArray>(n)) {}
+    ~PendingClips() {
+        if (canvas->areAssetsSet()) return;
+        for (int j = 0; j < clips->length(); j++)
+            if ((*clips)[j]) (*clips)[j]->release();
+    }
+    PendingClips(const PendingClips&) = delete;
+    PendingClips& operator=(const PendingClips&) = delete;
+    lang::ObjectArray* get() const { return clips.get(); }
+private:
+    GameCanvas* canvas;
+    Ref<lang::ObjectArray> clips;
+};
+
+}  // namespace
+
 bool LoaderFrame::loadAssets() {
-    // One load held for the whole phase keeps the library mapped between
-    // the many small resource streams.
-    plat::Hmodule library = plat::loadLibrary(lang::resourceLibraryName.text());
-    lang::Vector* list = nullptr;
-    lang::ObjectArray* clips = nullptr;
-    lang::ImageArray* images = nullptr;
-    bool handedOver = false;
+    LibraryHold library(lang::resourceLibraryName.text());
     try {
         lang::StringArray* names = canvas->imageNames();
         int n = names->length();
-        if (n == 0 && !library) return false;
-        list = new lang::Vector(n);
+        if (n == 0 && !library.loaded()) return false;
+        Ref<lang::Vector> list = lang::newRef<lang::Vector>(n);
         for (int i = 0; i < n; i++) {
-            if (loadingStopped) throw false;
+            if (loadingStopped) return false;
             String* name = names->get(i);
             if (!name || name->length() == 0) {
                 list->addElement(nullptr);
                 continue;
             }
             String plain = name->startsWith("*") ? name->substring(1) : *name;
-            loadImage(plain, list);
+            loadImage(plain, list.get());
         }
+        // Stopped, or the canvas rejected the list: nothing is handed over.
         if (!canvas->isConfigured()) {
             plat::postMessage(hwnd, plat::WM_CLOSE, 0, 0);
-            throw false;
+            return false;
         }
-        if (loadingStopped) throw false;
+        if (loadingStopped) return false;
         lang::StringArray* sounds = canvas->soundNames();
         int m = sounds->length();
-        clips = new lang::ObjectArray(m);
+        PendingClips clips(canvas.get(), m);
         for (int j = 0; j < m; j++) {
-            if (loadingStopped) throw false;
+            if (loadingStopped) return false;
             String* name = sounds->get(j);
             if (!name || name->length() == 0) continue;
             bool unmarked = !name->startsWith("*");
             String plain = unmarked ? *name : name->substring(1);
-            (*clips)[j] = loadAudio(plain, unmarked);
+            (*clips.get())[j] = loadAudio(plain, unmarked);
         }
-        if (library) plat::freeLibrary(library);
-        library = nullptr;
-        images = new lang::ImageArray(list->size());
+        library.free();
+        Ref<lang::ImageArray> images = lang::newRef<lang::ImageArray>(list->size());
         for (int k = 0; k < list->size(); k++) {
-            if (loadingStopped) throw false;
+            if (loadingStopped) return false;
             images->set(k, static_cast<Image*>(list->elementAt(k)));
         }
-        canvas->setAssets(images, clips);
-        handedOver = true;
-    } catch (bool) {
-        // Stopped, or the canvas rejected the list: nothing is handed over.
+        canvas->setAssets(images.get(), clips.get());
+        return true;
     } catch (lang::Exception* e) {
+        Thread::reportUnexpected(e);
         e->release();
-        handedOver = true;   // the frame's final steps still run
+        return true;   // the frame's final steps still run
     }
-    if (library) plat::freeLibrary(library);
-    if (clips) {
-        // Clips not handed over are ours to release.
-        if (!canvas->areAssetsSet())
-            for (int j = 0; j < clips->length(); j++)
-                if ((*clips)[j]) (*clips)[j]->release();
-        clips->release();
-    }
-    if (images) images->release();
-    if (list) list->release();
-    return handedOver;
 }
 
 void LoaderFrame::run() {

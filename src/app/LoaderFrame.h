@@ -6,6 +6,7 @@
 #include "lang/String.h"
 
 #include <atomic>
+#include <functional>
 
 namespace lang { class InputStream; class Vector; }
 class AudioClip;
@@ -41,22 +42,30 @@ public:
     virtual void loadImage(const lang::String& name, lang::Vector* list);
     virtual void loadArchive(const lang::String& name, lang::Vector* list);
     static int readInt(lang::InputStream* s);
+    // The image archive reader (".bin", app/ArchiveFormat.h), shared with the
+    // replay tool: add gets each whole entry's unscrambled bytes in order
+    // (null and 0 for an empty entry); a damaged or truncated archive gives
+    // the entries before the damage. stop, asked before every entry, ends
+    // the reading early.
+    using ArchiveEntry = std::function<void(const unsigned char* data, int len)>;
+    static void readArchive(lang::InputStream* in, const ArchiveEntry& add,
+                            const std::function<bool()>& stop = nullptr);
 
     // The loader.
     void run() override;
 
-    GameCanvas* getCanvas() const { return canvas; }
-    User* getUser() const { return user; }
+    GameCanvas* getCanvas() const { return canvas.get(); }
+    User* getUser() const { return user.get(); }
     const lang::String& getDirectory() const { return directory; }
     bool isLoadingStopped() const { return loadingStopped; }
-    Thread* getLoaderThread() const { return loaderThread; }
+    Thread* getLoaderThread() const { return loaderThread.get(); }
 
 protected:
-    Thread* loaderThread;
+    lang::Ref<Thread> loaderThread;
     std::atomic<bool> loadingStopped;
     bool restoreFullScreen;
-    GameCanvas* canvas;
-    User* user;
+    lang::Ref<GameCanvas> canvas;
+    lang::Ref<User> user;
     lang::String directory;
 
 private:

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+using lang::Ref;
 using lang::Rectangle;
 using lang::SyncLock;
 
@@ -53,19 +54,15 @@ std::vector<uint32_t> scalePixels(const uint32_t* src, int sw, int sh, int dw, i
 MyFrame::MyFrame(CanvasFactory make)
     : makeCanvas(make),
       logoY(LOGO_START),
-      logo(nullptr),
-      partner(nullptr),
-      screenImage(nullptr),
       bigIcon(nullptr),
       smallIcon(nullptr),
-      endingLoader(nullptr),
       closedDuringSlide(false) {}
 
 MyFrame::~MyFrame() {
-    if (logo) logo->release();
-    if (partner) partner->release();
-    if (screenImage) screenImage->release();
-    if (endingLoader) endingLoader->release();
+    logo.reset();
+    partner.reset();
+    screenImage.reset();
+    endingLoader.reset();
     // Windows that show them keep their own copy of the picture.
     if (bigIcon) plat::destroyIcon(bigIcon);
     if (smallIcon) plat::destroyIcon(smallIcon);
@@ -76,7 +73,7 @@ bool MyFrame::isInstanceOf(const char* name) {
 }
 
 void MyFrame::setIcons() {
-    Image* icon = new Image(lang::String("+icon"));
+    Ref<Image> icon = lang::newRef<Image>(lang::String("+icon"));
     int w = icon->getWidth(), h = icon->getHeight();
     if (w > 0 && h > 0 && icon->getPixels()) {
         std::vector<uint32_t> big = scalePixels(icon->getPixels(), w, h, 32, 32);
@@ -86,15 +83,14 @@ void MyFrame::setIcons() {
         if (bigIcon) plat::sendMessage(hwnd, plat::WM_SETICON, plat::ICON_BIG, plat::LParam(bigIcon));
         if (smallIcon) plat::sendMessage(hwnd, plat::WM_SETICON, plat::ICON_SMALL, plat::LParam(smallIcon));
     }
-    icon->release();
 }
 
 bool MyFrame::create(Component* parent, Rectangle* r) {
     Frame::create(parent, r);
     logoY = LOGO_START;
-    logo = new Image(lang::String("+logo"));
-    partner = new Image(lang::String("+partner"));
-    screenImage = new Image(WIDTH, HEIGHT);
+    logo = lang::newRef<Image>(lang::String("+logo"));
+    partner = lang::newRef<Image>(lang::String("+partner"));
+    screenImage = lang::newRef<Image>(WIDTH, HEIGHT);
     if (!hwnd) {
         // Nobody could ever close a program without a window: end at once.
         std::fputs("Quadrill: no window could be opened.\n", stderr);
@@ -104,10 +100,10 @@ bool MyFrame::create(Component* parent, Rectangle* r) {
     plat::setWindowText(hwnd, "Marbelton Quadrill!");
     setIcons();
 
-    GameCanvas* canvas = makeCanvas ? makeCanvas() : nullptr;
+    Ref<GameCanvas> canvas = Ref<GameCanvas>::adopt(makeCanvas ? makeCanvas() : nullptr);
     Rectangle area(0, 0, WIDTH, HEIGHT);
     if (canvas) canvas->create(this, &area);
-    launch(canvas, lang::String("+datfile"), lang::String("Quadrill"));
+    launch(canvas.get(), lang::String("+datfile"), lang::String("Quadrill"));
     show(true);
 
     // The slide: paints and the one-shot timer move the logo. A window
@@ -131,15 +127,11 @@ bool MyFrame::create(Component* parent, Rectangle* r) {
     if (!hwnd || quit) {
         // onDestroy has stopped everything and posted the quit message.
         closedDuringSlide = true;
-        if (canvas) canvas->release();
         return true;
     }
 
     startLoading();
-    if (canvas) {
-        canvas->requestFocus();
-        canvas->release();
-    }
+    if (canvas) canvas->requestFocus();
     return true;
 }
 
@@ -150,15 +142,15 @@ void MyFrame::update(Graphics* g) {
         logoY += LOGO_STEP;
         plat::setTimer(hwnd, TIMER_ID, TIMER_MS);
     }
-    Graphics* d = screenImage->getGraphics();
+    Ref<Graphics> d = Ref<Graphics>::adopt(screenImage->getGraphics());
     lang::Color grey(51, 51, 51);
     d->setColor(&grey);
     d->fillRect(0, 0, WIDTH, HEIGHT);
-    d->drawImage(logo, (WIDTH - logo->getWidth()) / 2, logoY);
-    if (partner) d->drawImage(partner, 0, HEIGHT - partner->getHeight());
+    d->drawImage(logo.get(), (WIDTH - logo->getWidth()) / 2, logoY);
+    if (partner) d->drawImage(partner.get(), 0, HEIGHT - partner->getHeight());
     d->dispose();
-    d->release();
-    g->drawImage(screenImage, 0, 0);
+    d.reset();
+    g->drawImage(screenImage.get(), 0, 0);
 }
 
 void MyFrame::eraseBackground(Graphics*) {}
@@ -175,20 +167,14 @@ plat::LResult MyFrame::handleMessage(uint32_t message, plat::WParam wParam, plat
 void MyFrame::loadingFinished() {
     LoaderFrame::loadingFinished();
     SyncLock s(this);
-    if (logo) logo->release();
-    logo = nullptr;
-    if (screenImage) screenImage->release();
-    screenImage = nullptr;
-    if (partner) partner->release();
-    partner = nullptr;
+    logo.reset();
+    screenImage.reset();
+    partner.reset();
 }
 
 void MyFrame::onDestroy() {
     stopLoading();
-    if (loaderThread && !endingLoader) {
-        endingLoader = loaderThread;
-        endingLoader->addRef();
-    }
+    if (loaderThread && !endingLoader) endingLoader = loaderThread;
     LoaderFrame::onDestroy();
 }
 
@@ -196,8 +182,7 @@ void MyFrame::finish() {
     if (!endingLoader) return;
     // The loader checks the stop flag before every item, so this is short.
     endingLoader->join(5000);
-    endingLoader->release();
-    endingLoader = nullptr;
+    endingLoader.reset();
 }
 
 int MyFrame::runMessageLoop() {

@@ -40,9 +40,9 @@ public:
     void finish();
 
     int getLogoY() const { return logoY; }
-    Image* getLogo() const { return logo; }
-    Image* getPartner() const { return partner; }
-    Image* getScreenImage() const { return screenImage; }
+    Image* getLogo() const { return logo.get(); }
+    Image* getPartner() const { return partner.get(); }
+    Image* getScreenImage() const { return screenImage.get(); }
     // Whether the slide loop ended because the window went away.
     bool wasClosedDuringSlide() const { return closedDuringSlide; }
 
@@ -52,10 +52,10 @@ protected:
     CanvasFactory makeCanvas;
 
     int logoY;
-    Image* logo;          // each holds a reference; null once loading is done
-    Image* partner;
-    Image* screenImage;
+    lang::Ref<Image> logo;          // null once loading is done
+    lang::Ref<Image> partner;
+    lang::Ref<Image> screenImage;
     plat::Hicon bigIcon, smallIcon;
-    Thread* endingLoader; // the loader onDestroy stopped, joined by finish
+    lang::Ref<Thread> endingLoader; // the loader onDestroy stopped, joined by finish
     bool closedDuringSlide;
 };

@@ -43,14 +43,11 @@ bool AudioClip::load(const String& name, int k) {
     if (!soundAvailable()) return false;
     // A second load replaces the first sound rather than leaking it.
     if (soundHandle) freeLocked();
-    if (name.startsWith("+")) {
-        plat::Hmodule lib = plat::loadLibrary(lang::resourceLibraryName.text());
-        if (lib) {
-            size_t size = 0;
-            const unsigned char* bytes = plat::loadResource(lib, "FILE", name.text() + 1, &size);
-            if (bytes) loadFromMemory(bytes, size, k);
-            plat::freeLibrary(lib);
-        }
+    if (lang::isResourceName(name)) {
+        // Quiet: without the library the sound is mute, and the pictures'
+        // streams have already said the library is missing.
+        lang::Ref<lang::ByteArrayInputStream> res = lang::newRef<lang::ByteArrayInputStream>(name, true);
+        if (res->bytes()) loadFromMemory(res->bytes(), size_t(res->getSize()), k);
     } else if (k == SAMPLE) {
         soundHandle = sound::loadSampleFile(name.text());
     } else if (k == STREAM) {

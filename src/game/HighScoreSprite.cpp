@@ -14,18 +14,6 @@ using lang::String;
 
 namespace {
 
-void drop(lang::Object*& o) {
-    if (o) o->release();
-    o = nullptr;
-}
-
-template <class T>
-void replace(T*& field, T* value) {
-    if (value) value->addRef();
-    if (field) field->release();
-    field = value;
-}
-
 const char kFace[] = "Arial";
 
 }  // namespace
@@ -35,46 +23,32 @@ HighScoreSprite::HighScoreSprite(User* u, int w, int h, lang::StringArray* t, Fr
       user(u),
       texts(t),
       ownerFrame(frame),
-      titlePicture(nullptr),
-      resetButton(nullptr),
-      scoreNumber(nullptr),
-      levelNumber(nullptr),
-      nameText(nullptr),
       enteringName(false),
-      highlightRow(-1) {
-    if (user) user->addRef();
+      highlightRow(-1),
+      headingFont(lang::newRef<Font>(kFace, Font::BOLD | Font::UNDERLINE, 14)),
+      rowFont(lang::newRef<Font>(kFace, 0, 12)),
+      highlightFont(lang::newRef<Font>(kFace, Font::BOLD, 12)),
+      entryFont(lang::newRef<Font>(kFace, 0, 14)),
+      bigFont(lang::newRef<Font>(kFace, Font::BOLD, 36)) {
     setBackground(lang::Color(33, 33, 33));
-    headingFont = new Font(kFace, Font::BOLD | Font::UNDERLINE, 14);
-    rowFont = new Font(kFace, 0, 12);
-    highlightFont = new Font(kFace, Font::BOLD, 12);
-    entryFont = new Font(kFace, 0, 14);
-    bigFont = new Font(kFace, Font::BOLD, 36);
 }
 
-HighScoreSprite::~HighScoreSprite() {
-    lang::Object* parts[] = {titlePicture, resetButton, scoreNumber, levelNumber, nameText,
-                             headingFont, rowFont, highlightFont, entryFont, bigFont, user};
-    for (lang::Object* o : parts) drop(o);
-}
+HighScoreSprite::~HighScoreSprite() {}
 
 bool HighScoreSprite::isInstanceOf(const char* name) {
     return lang::classNameIs(name, "HighScoreSprite") || FancyContainer::isInstanceOf(name);
 }
 
-void HighScoreSprite::setTitlePicture(Sprite* picture) { replace(titlePicture, picture); }
+void HighScoreSprite::setTitlePicture(Sprite* picture) { titlePicture.reset(picture); }
 
-void HighScoreSprite::setResetButton(ButtonSprite* button) { replace(resetButton, button); }
+void HighScoreSprite::setResetButton(ButtonSprite* button) { resetButton.reset(button); }
 
 void HighScoreSprite::setNumbers(NumberSprite* number) {
-    replace(scoreNumber, number);
-    if (levelNumber) levelNumber->release();
-    levelNumber = nullptr;
+    scoreNumber.reset(number);
+    levelNumber.reset();
     if (!number) return;
-    Sprite* c = number->clone();
-    if (c && c->isInstanceOf("NumberSprite"))
-        levelNumber = static_cast<NumberSprite*>(c);
-    else if (c)
-        c->release();
+    lang::Ref<Sprite> c = lang::Ref<Sprite>::adopt(number->clone());
+    if (c && c->isInstanceOf("NumberSprite")) levelNumber.reset(static_cast<NumberSprite*>(c.get()));
 }
 
 String HighScoreSprite::text(int i) {
@@ -101,7 +75,7 @@ TextSprite* HighScoreSprite::addText(Font* f, const String& s, int tx, int ty, b
 void HighScoreSprite::placeTitle(int ty) {
     if (!titlePicture) return;
     titlePicture->setLocation((int(width) - titlePicture->getWidth()) / 2, ty);
-    add(titlePicture);
+    add(titlePicture.get());
 }
 
 void HighScoreSprite::rebuild() {
@@ -117,36 +91,36 @@ void HighScoreSprite::rebuild() {
     FontMetrics* rm = rowFont->getFontMetrics();
     int cw = hm->stringWidth("XXXXXXXXXXX");
     int c1 = (w - 3 * cw) / 2 + cw / 2, c2 = c1 + cw, c3 = c1 + 2 * cw;
-    addText(headingFont, text(2), c1, y0, false);
-    addText(headingFont, text(3), c2, y0, false);
-    addText(headingFont, text(4), c3, y0, false);
+    addText(headingFont.get(), text(2), c1, y0, false);
+    addText(headingFont.get(), text(3), c2, y0, false);
+    addText(headingFont.get(), text(4), c3, y0, false);
     int y1 = y0 + hm->getHeight();
     int step = rm->getHeight();
     hm->release();
     rm->release();
 
-    User* u = user;
+    User* u = user.get();
     for (int i = 0; i < ROWS; i++) {
         bool hi = i == highlightRow;
-        Font* f = hi ? highlightFont : rowFont;
+        Font* f = hi ? highlightFont.get() : rowFont.get();
         int ry = y1 + i * step;
         addText(f, u ? *u->getScoreName(i) : String(), c1, ry, hi);
     }
     for (int i = 0; i < ROWS && u && u->getScoreLevel(i) >= 1; i++) {
         String s;
         s.setCommaNumber(u->getScoreLevel(i));
-        addText(i == highlightRow ? highlightFont : rowFont, s, c2, y1 + i * step, i == highlightRow);
+        addText(i == highlightRow ? highlightFont.get() : rowFont.get(), s, c2, y1 + i * step, i == highlightRow);
     }
     for (int i = 0; i < ROWS && u && u->getScore(i) >= 0; i++) {
         String s;
         s.setCommaNumber(u->getScore(i));
-        addText(i == highlightRow ? highlightFont : rowFont, s, c3, y1 + i * step, i == highlightRow);
+        addText(i == highlightRow ? highlightFont.get() : rowFont.get(), s, c3, y1 + i * step, i == highlightRow);
     }
 
     if (resetButton) {
         resetButton->setLocation((w - resetButton->getWidth()) / 2, h - resetButton->getHeight() - 10);
         resetButton->setState(1);
-        add(resetButton);
+        add(resetButton.get());
     }
     enteringName = false;
 }
@@ -184,7 +158,7 @@ void HighScoreSprite::offerScore(int level, int score) {
         scoreNumber->setValue(score);
         scoreNumber->setLocation(w / 2, y);
         scoreNumber->setVisible(true);
-        add(scoreNumber);
+        add(scoreNumber.get());
         m = scoreNumber->getHeight();
     }
     if (levelNumber) levelNumber->setValue(level);
@@ -195,20 +169,20 @@ void HighScoreSprite::offerScore(int level, int score) {
     FontMetrics* bm = bigFont->getFontMetrics();
     int eh = em->getHeight();
     int line5 = y + m + 2 * eh + 10;
-    addText(entryFont, text(5), w / 2, line5, false);
+    addText(entryFont.get(), text(5), w / 2, line5, false);
     int line6 = line5 + 2 * eh;
-    addText(entryFont, text(6), w / 2, line6, false);
+    addText(entryFont.get(), text(6), w / 2, line6, false);
     int m3 = line6 + eh + bm->getHeight();
     em->release();
     bm->release();
-    addText(bigFont, "______", w / 2, m3 + 10, false);
+    addText(bigFont.get(), "______", w / 2, m3 + 10, false);
     if (!nameText) {
-        nameText = new TextSprite(bigFont, &lang::white, &lang::black, false, false);
+        nameText = lang::Ref<TextSprite>::adopt(new TextSprite(bigFont.get(), &lang::white, &lang::black, false, false));
         nameText->alignment = TextSprite::CENTER;
     }
     nameText->setText("");
     nameText->setLocation(w / 2, m3);
-    add(nameText);
+    add(nameText.get());
     if (resetButton) resetButton->setState(0);
 }
 

@@ -2,6 +2,7 @@
 // that a qualifying score opens in it. The table itself lives in User.
 #pragma once
 #include "lang/Arrays.h"
+#include "lang/Object.h"
 #include "lang/String.h"
 #include "sprite/FancyContainer.h"
 
@@ -55,36 +56,36 @@ public:
     bool isNameEntry() const { return enteringName; }
     int getHighlightRow() const { return highlightRow; }
     const lang::String& getTypedName() const { return typedName; }
-    TextSprite* getNameText() const { return nameText; }
-    NumberSprite* getScoreNumber() const { return scoreNumber; }
-    NumberSprite* getLevelNumber() const { return levelNumber; }
-    ButtonSprite* getResetButton() const { return resetButton; }
-    Sprite* getTitlePicture() const { return titlePicture; }
-    User* getUser() const { return user; }
+    TextSprite* getNameText() const { return nameText.get(); }
+    NumberSprite* getScoreNumber() const { return scoreNumber.get(); }
+    NumberSprite* getLevelNumber() const { return levelNumber.get(); }
+    ButtonSprite* getResetButton() const { return resetButton.get(); }
+    Sprite* getTitlePicture() const { return titlePicture.get(); }
+    User* getUser() const { return user.get(); }
 
     enum : int { NAME_LENGTH = 7, ROWS = 10 };
     // The characters a name may hold besides letters and digits.
     static bool isNameChar(int key);
 
 protected:
-    User* user;                 // holds a reference
+    lang::Ref<User> user;
     lang::StringArray* texts;   // the canvas's list, not owned
     Frame* ownerFrame;          // not counted
-    Sprite* titlePicture;       // holds a reference
-    ButtonSprite* resetButton;  // holds a reference
-    NumberSprite* scoreNumber;  // holds a reference
-    NumberSprite* levelNumber;  // holds a reference
-    TextSprite* nameText;       // holds a reference
+    lang::Ref<Sprite> titlePicture;
+    lang::Ref<ButtonSprite> resetButton;
+    lang::Ref<NumberSprite> scoreNumber;
+    lang::Ref<NumberSprite> levelNumber;
+    lang::Ref<TextSprite> nameText;
     lang::String typedName;
     bool enteringName;
     int highlightRow;
     int offeredLevel = 0, offeredScore = 0;
 
-    Font* headingFont;          // each holds a reference
-    Font* rowFont;
-    Font* highlightFont;
-    Font* entryFont;
-    Font* bigFont;
+    lang::Ref<Font> headingFont;
+    lang::Ref<Font> rowFont;
+    lang::Ref<Font> highlightFont;
+    lang::Ref<Font> entryFont;
+    lang::Ref<Font> bigFont;
 
     // Text i of the list, empty when there is none.
     lang::String text(int i);

@@ -38,8 +38,14 @@ void flushReloadable(Sprite* s) {
 // A button only reacts while it is active.
 bool buttonHit(ButtonSprite* b, int px, int py) { return b && b->getState() != 0 && within(b, px, py); }
 
-Sprite* picture(Image* img, int px, int py) {
-    Sprite* s = new Sprite();
+// The children are held by Refs; the helpers look at what they hold.
+template <class T>
+bool within(const lang::Ref<T>& s, int px, int py) { return within(s.get(), px, py); }
+void flushReloadable(const lang::Ref<Sprite>& s) { flushReloadable(s.get()); }
+bool buttonHit(const lang::Ref<ButtonSprite>& b, int px, int py) { return buttonHit(b.get(), px, py); }
+
+lang::Ref<Sprite> picture(Image* img, int px, int py) {
+    lang::Ref<Sprite> s = lang::newRef<Sprite>();
     if (img) s->setImage(img);
     s->setLocation(px, py);
     return s;
@@ -56,60 +62,53 @@ OptionsSprite::OptionsSprite(User* u, Image* background, Image* closeImage, Imag
       musicClips(2),
       dragKnob(nullptr),
       grabOffset(0) {
-    if (user) user->addRef();
     effectsOrigin = layoutAt(layout, 63);
     musicOrigin = layoutAt(layout, 65);
 
     backgroundSprite = picture(background, 0, 0);
-    add(backgroundSprite);
+    add(backgroundSprite.get());
 
-    closeButton = new ButtonSprite(closeImage, 1, 2, 0, 1);
+    closeButton = lang::newRef<ButtonSprite>(closeImage, 1, 2, 0, 1);
     closeButton->setLocation(layoutAt(layout, 49), layoutAt(layout, 50));
     closeButton->setState(1);
-    add(closeButton);
+    add(closeButton.get());
 
-    highScoreButton = new ButtonSprite(highScoreImage, 1, 2, 0, 1);
+    highScoreButton = lang::newRef<ButtonSprite>(highScoreImage, 1, 2, 0, 1);
     highScoreButton->setLocation(layoutAt(layout, 51), layoutAt(layout, 52));
     highScoreButton->setState(1);
-    add(highScoreButton);
+    add(highScoreButton.get());
 
     fullScreenMark = picture(markImage, layoutAt(layout, 53), layoutAt(layout, 54));
     fullScreenMark->setVisible(frameIsFullScreen());
-    add(fullScreenMark);
+    add(fullScreenMark.get());
 
     // A damaged setting must not put a knob off its slider.
     int v = clampVolume(user ? user->getInt("VOLUMEFX", 255) : 255);
     int m = clampVolume(user ? user->getInt("VOLUMEMUSIC", 255) : 255);
     effectsKnob = picture(knobImage, v + effectsOrigin, EFFECTS_KNOB_Y);
-    add(effectsKnob);
+    add(effectsKnob.get());
     musicKnob = picture(knobImage, m + musicOrigin, MUSIC_KNOB_Y);
-    add(musicKnob);
+    add(musicKnob.get());
 
     for (int i = 0; i < 3; i++) {
-        levelButtons[i] = new ButtonSprite(levelImage, 3, 2, i, i + 3);
+        levelButtons[i] = lang::newRef<ButtonSprite>(levelImage, 3, 2, i, i + 3);
         levelButtons[i]->setLocation(layoutAt(layout, 55 + 2 * i), layoutAt(layout, 56 + 2 * i));
         levelButtons[i]->setState(1);
-        add(levelButtons[i]);
+        add(levelButtons[i].get());
     }
     int start = user ? user->getInt("STARTLEVEL", 1) : 1;
     for (int i = 0; i < 3; i++)
         if (LEVELS[i] == start) levelButtons[i]->setState(2);
 
-    Font* f = new Font("Arial", 0, 12);
-    caption = new TextSprite(f, &lang::white, &lang::black, true, false);
-    f->release();
+    lang::Ref<Font> f = lang::newRef<Font>("Arial", 0, 12);
+    caption = lang::newRef<TextSprite>(f.get(), &lang::white, &lang::black, true, false);
     caption->alignment = TextSprite::CENTER;
     caption->setText(captionText);
     caption->setLocation(layoutAt(layout, 61), layoutAt(layout, 62));
-    add(caption);
+    add(caption.get());
 }
 
-OptionsSprite::~OptionsSprite() {
-    lang::Object* parts[] = {backgroundSprite, closeButton, highScoreButton, fullScreenMark, effectsKnob,
-                             musicKnob, levelButtons[0], levelButtons[1], levelButtons[2], caption, user};
-    for (lang::Object* o : parts)
-        if (o) o->release();
-}
+OptionsSprite::~OptionsSprite() {}
 
 bool OptionsSprite::isInstanceOf(const char* name) {
     return lang::classNameIs(name, "OptionsSprite") || FancyContainer::isInstanceOf(name);
@@ -154,7 +153,7 @@ int OptionsSprite::mouseDown(Event* e) {
         // A refused switch leaves the mark telling the truth.
         fullScreenMark->setVisible(frameIsFullScreen());
     } else if (within(effectsKnob, px, py) || within(musicKnob, px, py)) {
-        dragKnob = within(effectsKnob, px, py) ? effectsKnob : musicKnob;
+        dragKnob = within(effectsKnob, px, py) ? effectsKnob.get() : musicKnob.get();
         grabOffset = px - dragKnob->getX();
     } else {
         for (int i = 0; i < 3; i++) {
@@ -172,7 +171,7 @@ bool OptionsSprite::mouseMove(Event* e) {
     int px = e->x - x, py = e->y - y;
     if (dragKnob) moveKnob(dragKnob, px - grabOffset);
     bool hovered = false;
-    for (ButtonSprite* b : {closeButton, highScoreButton}) {
+    for (ButtonSprite* b : {closeButton.get(), highScoreButton.get()}) {
         bool over = within(b, px, py);
         b->setState(over ? 2 : 1);
         hovered = hovered || over;

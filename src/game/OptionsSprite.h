@@ -3,6 +3,7 @@
 // close stores the volumes and applies them.
 #pragma once
 #include "lang/Arrays.h"
+#include "lang/Object.h"
 #include "lang/String.h"
 #include "lang/Vector.h"
 #include "sprite/FancyContainer.h"
@@ -52,31 +53,31 @@ public:
     bool isDragging() const { return dragKnob != nullptr; }
 
     // For the canvas and tests.
-    Sprite* getBackgroundSprite() const { return backgroundSprite; }
-    ButtonSprite* getCloseButton() const { return closeButton; }
-    ButtonSprite* getHighScoreButton() const { return highScoreButton; }
-    Sprite* getFullScreenMark() const { return fullScreenMark; }
-    Sprite* getEffectsKnob() const { return effectsKnob; }
-    Sprite* getMusicKnob() const { return musicKnob; }
+    Sprite* getBackgroundSprite() const { return backgroundSprite.get(); }
+    ButtonSprite* getCloseButton() const { return closeButton.get(); }
+    ButtonSprite* getHighScoreButton() const { return highScoreButton.get(); }
+    Sprite* getFullScreenMark() const { return fullScreenMark.get(); }
+    Sprite* getEffectsKnob() const { return effectsKnob.get(); }
+    Sprite* getMusicKnob() const { return musicKnob.get(); }
     // 0, 1, 2 for levels 1, 4, 8.
-    ButtonSprite* getLevelButton(int i) const { return i >= 0 && i < 3 ? levelButtons[i] : nullptr; }
-    TextSprite* getCaption() const { return caption; }
+    ButtonSprite* getLevelButton(int i) const { return i >= 0 && i < 3 ? levelButtons[i].get() : nullptr; }
+    TextSprite* getCaption() const { return caption.get(); }
     lang::Vector* getMusicClips() { return &musicClips; }
 
     static const int LEVELS[3];
 
 protected:
-    User* user;                    // holds a reference
+    lang::Ref<User> user;
     Frame* ownerFrame;             // not counted
     lang::Vector musicClips;
-    Sprite* backgroundSprite;      // the children: each holds a reference
-    ButtonSprite* closeButton;
-    ButtonSprite* highScoreButton;
-    Sprite* fullScreenMark;
-    Sprite* effectsKnob;
-    Sprite* musicKnob;
-    ButtonSprite* levelButtons[3];
-    TextSprite* caption;
+    lang::Ref<Sprite> backgroundSprite;   // the children
+    lang::Ref<ButtonSprite> closeButton;
+    lang::Ref<ButtonSprite> highScoreButton;
+    lang::Ref<Sprite> fullScreenMark;
+    lang::Ref<Sprite> effectsKnob;
+    lang::Ref<Sprite> musicKnob;
+    lang::Ref<ButtonSprite> levelButtons[3];
+    lang::Ref<TextSprite> caption;
     Sprite* dragKnob;              // one of the knobs, or null
     int grabOffset;
     int effectsOrigin, musicOrigin;
@@ -86,6 +87,6 @@ protected:
     virtual bool frameIsFullScreen();
     // Where the knob rests at x, clamped to its slider.
     void moveKnob(Sprite* knob, int x);
-    int originOf(Sprite* knob) const { return knob == effectsKnob ? effectsOrigin : musicOrigin; }
+    int originOf(Sprite* knob) const { return effectsKnob == knob ? effectsOrigin : musicOrigin; }
     void selectLevel(int level);
 };

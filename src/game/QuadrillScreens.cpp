@@ -166,7 +166,7 @@ void QuadrillCanvas::setAssets(lang::ImageArray* images, lang::ObjectArray* soun
             Component* parentWindow = getParent();
             Frame* frame = parentWindow && parentWindow->isInstanceOf("Frame") ? static_cast<Frame*>(parentWindow) : nullptr;
 
-            HighScoreSprite* hs = new HighScoreSprite(user, bw > 0 ? bw : 0, bh > 0 ? bh : 0, &textList, frame);
+            HighScoreSprite* hs = new HighScoreSprite(user.get(), bw > 0 ? bw : 0, bh > 0 ? bh : 0, &textList, frame);
             hs->setLocation(boardLeft, boardTop);
             Sprite* title = makePicture(I(19), 0, 0, true);
             hs->setTitlePicture(title);
@@ -188,7 +188,7 @@ void QuadrillCanvas::setAssets(lang::ImageArray* images, lang::ObjectArray* soun
             putSprite(S_INFO_PANEL, makePicture(I(14), L(39), L(40), false));
 
             String caption = textList.length() > 7 && textList.get(7) ? *textList.get(7) : String();
-            OptionsSprite* options = new OptionsSprite(user, I(k + 1), I(k + 2), I(k + 3), I(k + 4), I(k + 5),
+            OptionsSprite* options = new OptionsSprite(user.get(), I(k + 1), I(k + 2), I(k + 3), I(k + 4), I(k + 5),
                                                        I(k + 6), caption, &layout, frame);
             options->setLocation(L(41), L(42));
             // Hidden without the panel's own hide, which would store the

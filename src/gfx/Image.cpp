@@ -66,8 +66,7 @@ void Image::load() {
     int count = 0;
     lang::InputStream* in = nullptr;
     try {
-        if (name.startsWith("+")) in = new lang::ByteArrayInputStream(name);
-        else in = new lang::FileInputStream(name);
+        in = lang::openAsset(name);
         for (;;) {
             int n = in->read(buffer.data(), count, int(buffer.size()) - count);
             if (n <= 0) break;

@@ -104,6 +104,9 @@ public:
     static Ref adopt(T* t) { Ref r; r.p = t; return r; }
     explicit Ref(T* t) : p(t) { if (p) p->addRef(); }
     Ref(const Ref& o) : p(o.p) { if (p) p->addRef(); }
+    // A reference to a subclass is one to its base.
+    template <class U>
+    Ref(const Ref<U>& o) : p(o.get()) { if (p) p->addRef(); }
     Ref(Ref&& o) noexcept : p(o.p) { o.p = nullptr; }
     ~Ref() { if (p) p->release(); }
     Ref& operator=(const Ref& o) { reset(o.p); return *this; }
@@ -124,8 +127,16 @@ public:
     T* operator->() const { return p; }
     T& operator*() const { return *p; }
     explicit operator bool() const { return p != nullptr; }
+    bool operator==(const T* t) const { return p == t; }
+    bool operator!=(const T* t) const { return p != t; }
 private:
     T* p;
 };
+
+// A new object held by the Ref that gets its first reference.
+template <class T, class... Args>
+Ref<T> newRef(Args&&... args) {
+    return Ref<T>::adopt(new T(static_cast<Args&&>(args)...));
+}
 
 }  // namespace lang

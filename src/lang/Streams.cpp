@@ -21,6 +21,17 @@ std::atomic<ErrorReporter> reporter{stderrReporter};
 void setErrorReporter(ErrorReporter r) { reporter.store(r ? r : stderrReporter); }
 void reportError(const char* text, const char* caption) { reporter.load()(text, caption); }
 
+bool isResourceName(const String& name) { return name.startsWith("+"); }
+
+String assetPath(const String& name, const String& directory) {
+    return isResourceName(name) ? name : FileInputStream::joinPath(name, directory);
+}
+
+InputStream* openAsset(const String& path) {
+    if (isResourceName(path)) return new ByteArrayInputStream(path);
+    return new FileInputStream(path);
+}
+
 bool InputStream::isInstanceOf(const char* name) {
     return classNameIs(name, "InputStream") || Object::isInstanceOf(name);
 }
@@ -98,11 +109,11 @@ bool FileInputStream::isInstanceOf(const char* name) {
 ByteArrayInputStream::ByteArrayInputStream(const unsigned char* d, int n)
     : data(d), size(d && n > 0 ? n : 0), position(0), library(nullptr) {}
 
-ByteArrayInputStream::ByteArrayInputStream(const String& name)
+ByteArrayInputStream::ByteArrayInputStream(const String& name, bool quiet)
     : data(nullptr), size(0), position(0), library(nullptr) {
     library = plat::loadLibrary(resourceLibraryName.text());
     if (!library) {
-        reportError(plat::lastLibraryError().c_str(), "Error");
+        if (!quiet) reportError(plat::lastLibraryError().c_str(), "Error");
         return;
     }
     const char* resName = name.text();

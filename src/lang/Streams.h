@@ -48,7 +48,9 @@ public:
     // Reads memory the caller keeps alive.
     ByteArrayInputStream(const unsigned char* data, int size);
     // Reads the resource of type "FILE" named `name` (a leading "+" dropped).
-    explicit ByteArrayInputStream(const String& name);
+    // A library that cannot be loaded is reported (reportError) unless
+    // quiet, and reads as empty.
+    explicit ByteArrayInputStream(const String& name, bool quiet = false);
     ~ByteArrayInputStream() override;
 
     int read(unsigned char* buffer, int offset, int length) override;
@@ -67,6 +69,16 @@ private:
     int position;
     plat::Library* library;
 };
+
+// Asset names. One that begins with "+" names a resource of type "FILE" in
+// the resource library (without the "+"); any other names a file.
+bool isResourceName(const String& name);
+// Where an asset of the asset list is read from: a resource name as it is,
+// a file name joined to the program's directory (joinPath).
+String assetPath(const String& name, const String& directory);
+// Opens an asset: a resource stream for "+name", else the file at that
+// path. Throws what the file stream throws (a missing file).
+InputStream* openAsset(const String& path);
 
 // How the resource stream shows that its library cannot be loaded; the
 // application installs a message box here. By default the text goes to

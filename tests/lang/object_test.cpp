@@ -205,6 +205,25 @@ TEST(ReferenceCount, RefHolderReleasesOnEveryPath) {
     EXPECT_EQ(Counted::destroyed, 2);
 }
 
+TEST(ReferenceCount, RefMadeNewConvertsToItsBaseAndHandsOver) {
+    Counted::destroyed = 0;
+    {
+        Ref<Counted> a = lang::newRef<Counted>();
+        EXPECT_EQ(a->referenceCount(), 1);
+        Ref<Object> base = a;                 // a second reference, to the base
+        EXPECT_EQ(a->referenceCount(), 2);
+        EXPECT_TRUE(base == a.get());
+        a = Ref<Counted>();                   // move-assigned away: the base's stays
+        EXPECT_EQ(Counted::destroyed, 0);
+        EXPECT_EQ(base->referenceCount(), 1);
+        Object* raw = base.detach();          // the caller owns it now
+        EXPECT_FALSE(base);
+        EXPECT_EQ(Counted::destroyed, 0);
+        raw->release();
+    }
+    EXPECT_EQ(Counted::destroyed, 1);
+}
+
 TEST(ObjectBasics, EqualsTextAndClassNames) {
     Object o;
     EXPECT_FALSE(o.equals(&o));

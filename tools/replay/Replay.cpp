@@ -1,8 +1,9 @@
 #include "Replay.h"
 
-#include "app/ArchiveFormat.h"
+#include "app/LoaderFrame.h"
 #include "gfx/Event.h"
 #include "gfx/Image.h"
+#include "lang/Exception.h"
 #include "lang/Streams.h"
 #include "sprite/ButtonSprite.h"
 
@@ -63,36 +64,19 @@ bool endsWith(const std::string& s, const char* tail) {
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-// The pictures of one image archive, as the game's loader reads them.
+// The pictures of one image archive, read by the game's own archive reader.
 void readArchive(const std::string& path, std::vector<Image*>* list, bool decode) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return;
-    auto readInt = [f]() {
-        unsigned char b[4];
-        if (std::fread(b, 1, 4, f) != 4) return -1;
-        return int(archive::readBE32(b));
-    };
-    int n = readInt(), size = readInt();
-    if (n >= 1 && size <= archive::MAX_SIZE && size >= 4 * n) {
-        long consumed = 8;
-        for (int i = 0; i < n; i++) {
-            int len = readInt();
-            consumed += 4;
-            if (len > size - consumed) break;
-            if (len == 0) {
-                list->push_back(nullptr);
-                continue;
-            }
-            if (len < 0) continue;
-            std::vector<unsigned char> data(static_cast<size_t>(len));
-            size_t got = std::fread(data.data(), 1, data.size(), f);
-            consumed += long(got);
-            if (got != data.size()) continue;
-            archive::scramble(data.data(), len);
-            list->push_back(decode ? new Image(data.data(), len) : nullptr);
-        }
+    lang::Ref<lang::FileInputStream> in;
+    try {
+        in = lang::newRef<lang::FileInputStream>(String(path.c_str()));
+    } catch (lang::Exception* e) {
+        e->release();
+        return;
     }
-    std::fclose(f);
+    LoaderFrame::readArchive(in.get(), [list, decode](const unsigned char* data, int len) {
+        list->push_back(data && decode ? new Image(data, len) : nullptr);
+    });
+    in->close();
 }
 
 }  // namespace
