@@ -1,6 +1,7 @@
 #include "app/LoaderFrame.h"
 #include "app/ArchiveFormat.h"
 #include "app/GameCanvas.h"
+#include "app/Settings.h"
 #include "app/Thread.h"
 #include "app/User.h"
 #include "audio/AudioClip.h"
@@ -93,7 +94,7 @@ void LoaderFrame::launch(GameCanvas* c, const String& listName, const String& se
     user = lang::newRef<User>();
     user->open(settingsName);
     int depth = plat::screenPlanes() * plat::screenBitsPerPixel();
-    int fs = user->getInt("FULLSCREEN", depth != 16 && depth != 32 ? 1 : 0);
+    int fs = settings::read(user.get(), settings::FULL_SCREEN, settings::fullScreenDefault(depth));
     if (fs == 1) setFullScreen(true);
     if (c) c->init(directory, user.get(), listName, -1);
     setCanvas(c);
@@ -114,7 +115,7 @@ void LoaderFrame::canvasChanged() {}
 
 void LoaderFrame::startLoading() {
     if (!loadingStopped) return;
-    int m = user ? user->getInt("MIXBUFFER", -1) : -1;
+    int m = settings::read(user.get(), settings::MIX_BUFFER);
     if (!initSound(hwnd, m)) {
         plat::sleep(3000);
         initSound(hwnd, -1);

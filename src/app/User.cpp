@@ -1,4 +1,5 @@
 #include "app/User.h"
+#include "app/Settings.h"
 #include "platform/Registry.h"
 
 #include <cstring>
@@ -28,9 +29,9 @@ void User::open(const String& appName) {
     if (!registryKey) registryKey = plat::regCreateKey(path.text());
     scores.removeAllElements();
     for (int i = 0; i < kTableSize; i++) {
-        int s = getInt(indexed("SCORE", i), -1);
+        int s = getInt(indexed(settings::SCORE, i), -1);
         if (s == -1) continue;
-        ScoreEntry* e = new ScoreEntry(getString(indexed("SCORENAME", i), ""), s, getInt(indexed("LEVEL", i), 0));
+        ScoreEntry* e = new ScoreEntry(getString(indexed(settings::SCORE_NAME, i), ""), s, getInt(indexed(settings::LEVEL, i), 0));
         scores.addElement(e);
         e->release();
     }
@@ -95,9 +96,9 @@ int User::addScore(const String& name, int level, int score) {
 void User::writeTable() {
     for (int i = 0; i < scores.size() && i < kTableSize; i++) {
         ScoreEntry* e = entry(i);
-        setString(indexed("SCORENAME", i), e->name);
-        setInt(indexed("SCORE", i), e->score);
-        setInt(indexed("LEVEL", i), e->level);
+        setString(indexed(settings::SCORE_NAME, i), e->name);
+        setInt(indexed(settings::SCORE, i), e->score);
+        setInt(indexed(settings::LEVEL, i), e->level);
     }
 }
 
@@ -114,9 +115,9 @@ int User::getScore(int i) { return i < scores.size() ? entry(i)->score : -1; }
 // a value left under a higher index would come back as a score at the next start.
 void User::clearScores() {
     for (int i = 0; i < kTableSize; i++) {
-        deleteValue(indexed("SCORENAME", i));
-        deleteValue(indexed("SCORE", i));
-        deleteValue(indexed("LEVEL", i));
+        deleteValue(indexed(settings::SCORE_NAME, i));
+        deleteValue(indexed(settings::SCORE, i));
+        deleteValue(indexed(settings::LEVEL, i));
     }
     scores.removeAllElements();
 }

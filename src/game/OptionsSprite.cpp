@@ -1,5 +1,6 @@
 #include "game/OptionsSprite.h"
 
+#include "app/Settings.h"
 #include "app/User.h"
 #include "audio/AudioClip.h"
 #include "gfx/Event.h"
@@ -83,8 +84,8 @@ OptionsSprite::OptionsSprite(User* u, Image* background, Image* closeImage, Imag
     add(fullScreenMark.get());
 
     // A damaged setting must not put a knob off its slider.
-    int v = clampVolume(user ? user->getInt("VOLUMEFX", 255) : 255);
-    int m = clampVolume(user ? user->getInt("VOLUMEMUSIC", 255) : 255);
+    int v = clampVolume(settings::read(user.get(), settings::VOLUME_FX));
+    int m = clampVolume(settings::read(user.get(), settings::VOLUME_MUSIC, settings::VOLUME_MUSIC_KNOB_DEFAULT));
     effectsKnob = picture(knobImage, v + effectsOrigin, EFFECTS_KNOB_Y);
     add(effectsKnob.get());
     musicKnob = picture(knobImage, m + musicOrigin, MUSIC_KNOB_Y);
@@ -96,7 +97,7 @@ OptionsSprite::OptionsSprite(User* u, Image* background, Image* closeImage, Imag
         levelButtons[i]->setState(1);
         add(levelButtons[i].get());
     }
-    int start = user ? user->getInt("STARTLEVEL", 1) : 1;
+    int start = settings::read(user.get(), settings::START_LEVEL);
     for (int i = 0; i < 3; i++)
         if (LEVELS[i] == start) levelButtons[i]->setState(2);
 
@@ -136,7 +137,7 @@ void OptionsSprite::moveKnob(Sprite* knob, int kx) {
 }
 
 void OptionsSprite::selectLevel(int i) {
-    if (user) user->setInt("STARTLEVEL", LEVELS[i]);
+    settings::write(user.get(), settings::START_LEVEL, LEVELS[i]);
     for (int j = 0; j < 3; j++) levelButtons[j]->setState(j == i ? 2 : 1);
 }
 
@@ -147,7 +148,7 @@ int OptionsSprite::mouseDown(Event* e) {
     if (buttonHit(highScoreButton, px, py)) return HIGH_SCORES;
     if (within(fullScreenMark, px, py)) {
         bool on = !fullScreenMark->isVisible();
-        if (user) user->setInt("FULLSCREEN", on ? 1 : 0);
+        settings::write(user.get(), settings::FULL_SCREEN, on ? 1 : 0);
         fullScreenMark->setVisible(on);
         if (frameIsFullScreen() != on) switchFullScreen(on);
         // A refused switch leaves the mark telling the truth.
@@ -201,10 +202,10 @@ void OptionsSprite::setVisible(bool v) {
     FancyContainer::setVisible(false);
     // Every close request stores and applies, hidden or not.
     int fx = getEffectsVolume();
-    if (user) user->setInt("VOLUMEFX", fx);
+    settings::write(user.get(), settings::VOLUME_FX, fx);
     setEffectsVolume(fx);
     int mv = getMusicVolume();
-    if (user) user->setInt("VOLUMEMUSIC", mv);
+    settings::write(user.get(), settings::VOLUME_MUSIC, mv);
     {
         lang::SyncLock s(&musicClips);
         for (int i = 0; i < musicClips.size(); i++) {

@@ -2,6 +2,7 @@
 // bonus stages, the level-end sweep, game over, pause, music and keys.
 #include "game/QuadrillCanvas.h"
 
+#include "app/Settings.h"
 #include "app/User.h"
 #include "game/HighScoreSprite.h"
 #include "gfx/Event.h"
@@ -305,7 +306,7 @@ void QuadrillCanvas::startGame() {
     showBoard(true);
     gameState = PLAYING;
     bonusStage = false;
-    int start = user ? user->getInt("STARTLEVEL", 1) : 1;
+    int start = settings::read(user.get(), settings::START_LEVEL);
     // A damaged setting must not reach outside the level table.
     if (start < 1) start = 1;
     if (start > kMaxStartLevel) start = kMaxStartLevel;

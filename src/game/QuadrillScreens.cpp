@@ -2,6 +2,7 @@
 // panels, and the routing of mouse events by game state.
 #include "game/QuadrillCanvas.h"
 
+#include "app/Settings.h"
 #include "app/User.h"
 #include "audio/AudioClip.h"
 #include "game/HighScoreSprite.h"
@@ -223,10 +224,10 @@ void QuadrillCanvas::setAssets(lang::ImageArray* images, lang::ObjectArray* soun
         }
     }
     GameCanvas::setAssets(images, sounds);
-    int music = user ? user->getInt("VOLUMEMUSIC", 120) : 120;
+    int music = settings::read(user.get(), settings::VOLUME_MUSIC);
     for (int i = CLIP_MUSIC; i <= CLIP_BONUS_MUSIC; i++)
         if (AudioClip* c = clipAt(&clips, i)) c->setVolume(music);
-    setEffectsVolume(user ? user->getInt("VOLUMEFX", 255) : 255);
+    setEffectsVolume(settings::read(user.get(), settings::VOLUME_FX));
 }
 
 // ---- panels

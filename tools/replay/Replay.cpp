@@ -1,6 +1,7 @@
 #include "Replay.h"
 
 #include "app/LoaderFrame.h"
+#include "app/Settings.h"
 #include "gfx/Event.h"
 #include "gfx/Image.h"
 #include "lang/Exception.h"
@@ -121,7 +122,7 @@ Replay::Replay(const Config& config) : tickNumber(0) {
     if (directory.empty()) directory = folderOf(library);
 
     user = new MemoryUser();
-    user->setInt("STARTLEVEL", config.startLevel);
+    settings::write(user, settings::START_LEVEL, config.startLevel);
     canvas = new ReplayCanvas(this, config.seed);
     canvas->init(String(directory.c_str()), user, String(list.c_str()), -1);
     if (!canvas->isConfigured()) return;
