@@ -90,7 +90,8 @@ bool GameCanvas::mouseMove(Event* e, int, int) {
 bool GameCanvas::mouseDrag(Event* e, int x, int y) { return mouseMove(e, x, y); }
 
 bool GameCanvas::keyDown(Event*, int key) {
-    if (running && (key == 83 || key == 115)) {
+    // S switches the sound, in either case.
+    if (running && (key == 'S' || key == 's')) {
         setSoundOn(!soundOn);
         return true;
     }
@@ -306,8 +307,8 @@ void GameCanvas::loadAssetList(const String& dir) {
         in = Ref<lang::InputStream>::adopt(lang::openAsset(lang::assetPath(listName, dir)));
         Ref<lang::StreamTokenizer> t = lang::newRef<lang::StreamTokenizer>(in.get());
         t->setEolSignificant(false);
-        t->setCommentChar(59);
-        t->setQuoteChar(34);
+        t->setCommentChar(';');
+        t->setQuoteChar('"');
         t->setNumberChars();
         readStrings(t.get(), imageNameList);
         readStrings(t.get(), soundNameList);

@@ -76,7 +76,6 @@ public:
     bool frameSkip;
 
     bool isRunning() const { return running; }
-    bool isStopped() const { return stopped; }
     bool isDirty() const { return dirty; }
     bool areAssetsSet() const { return assetsSet; }
     bool isSoundOn() const { return soundOn; }

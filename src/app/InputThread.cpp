@@ -32,7 +32,7 @@ void InputThread::run() {
             taken = nullptr;
             canvas->currentEvent = nullptr;
             SyncLock q(queue);
-            while (queue->size() == 0 && !stopRequested) queue->wait(3000);
+            while (queue->size() == 0 && !stopRequested) queue->wait(WAIT_MS);
         } catch (lang::Exception* e) {
             reportUnexpected(e);
             e->release();

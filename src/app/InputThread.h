@@ -10,6 +10,8 @@ class InputThread : public Thread {
 public:
     // Starts at once.
     explicit InputThread(GameCanvas* c);
+    // The longest wait for an event; stop() wakes the thread at once.
+    enum : int { WAIT_MS = 3000 };
     void run() override;
     void requestStop();
     bool isInstanceOf(const char* name) override;

@@ -39,7 +39,7 @@ bool LoaderFrame::isInstanceOf(const char* name) {
 // ---- window events
 
 bool LoaderFrame::keyDown(Event*, int key) {
-    if (fullScreen && key == 27) {
+    if (fullScreen && key == Event::KEY_ESCAPE) {
         setFullScreen(false);
         return true;
     }

@@ -56,8 +56,6 @@ public:
 
     GameCanvas* getCanvas() const { return canvas.get(); }
     User* getUser() const { return user.get(); }
-    const lang::String& getDirectory() const { return directory; }
-    bool isLoadingStopped() const { return loadingStopped; }
     Thread* getLoaderThread() const { return loaderThread.get(); }
 
 protected:

@@ -41,8 +41,6 @@ public:
 
     int getLogoY() const { return logoY; }
     Image* getLogo() const { return logo.get(); }
-    Image* getPartner() const { return partner.get(); }
-    Image* getScreenImage() const { return screenImage.get(); }
     // Whether the slide loop ended because the window went away.
     bool wasClosedDuringSlide() const { return closedDuringSlide; }
 

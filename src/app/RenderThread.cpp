@@ -24,10 +24,10 @@ void RenderThread::run() {
             stats.ticks++;
             int period = canvas->framePeriod;
             int delay = int(t0 + uint32_t(period) * uint32_t(frames) - plat::timeGetTime());
-            if (delay <= -40 && canvas->frameSkip && skipped < 2) {
+            if (delay <= -LATE_MS && canvas->frameSkip && skipped < MAX_SKIPPED) {
                 skipped++;
                 stats.skipped++;
-                if (delay < -100) {
+                if (delay < -STALL_MS) {
                     // After a stall, move the schedule instead of making it up in a burst.
                     t0 = plat::timeGetTime() - uint32_t(period) * uint32_t(frames);
                     stats.scheduleMoves++;

@@ -11,6 +11,9 @@ class RenderThread : public Thread {
 public:
     // Starts at once.
     explicit RenderThread(GameCanvas* c);
+    // A frame this late (ms) may go undrawn, never more than MAX_SKIPPED
+    // in a row; one later than STALL_MS moves the schedule.
+    enum : int { LATE_MS = 40, STALL_MS = 100, MAX_SKIPPED = 2 };
     void run() override;
     void requestStop();
     bool isInstanceOf(const char* name) override;

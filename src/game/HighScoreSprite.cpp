@@ -199,9 +199,9 @@ void HighScoreSprite::storeName() {
 void HighScoreSprite::keyDown(Event* e) {
     if (!e || !enteringName) return;
     int key = e->key;
-    if (key == 8) {
+    if (key == Event::KEY_BACKSPACE) {
         if (typedName.length() > 0) typedName = typedName.substring(0, typedName.length() - 1);
-    } else if (key == 13) {
+    } else if (key == Event::KEY_RETURN) {
         storeName();
         rebuild();
         return;

@@ -32,6 +32,15 @@ public:
         OPTIONS = 9,
         BONUS_INTRO = 11,
     };
+    // Timings, in ticks of 33 ms unless said otherwise.
+    enum : int {
+        BREAK_TICKS = 60,        // the pause after a level's sweep and before a bonus stage
+        BONUS_BREAK_TICKS = 120, // the pause after a bonus stage
+        GAME_OVER_TICKS = 100,   // the game-over picture before the score table
+        BONUS_SECONDS = 15,      // a bonus stage's length, on the millisecond clock
+        SPEEDUP_ROWS = 20,       // pushed rows between two speed-ups of the push period
+        POPUP_INSET = 100,       // an empty row's points pop up this far left of the board's right edge
+    };
     // Cell values besides the colours 0..3 and the colour bombs 4, 6, 8, 10.
     enum : int { EMPTY = -1, BOMB = 12 };
     // Results of incomingStep.
@@ -156,8 +165,6 @@ public:
     int getBoardCols() const { return boardCols; }
     int getCellSize() const { return cellSize; }
     int getBoardLeft() const { return boardLeft; }
-    int getBoardRight() const { return boardRight; }
-    int getBoardTop() const { return boardTop; }
     int getBoardBottom() const { return boardBottom; }
     // EMPTY outside the board.
     int getCell(int c, int r) const;
@@ -182,23 +189,14 @@ public:
     bool isClosePending() const { return closePending; }
     bool isBonusStage() const { return bonusStage; }
     int getStateTimer() const { return stateTimer; }
-    int getPrePauseState() const { return prePauseState; }
-    int getPanelReturnState() const { return panelReturnState; }
-    uint32_t getBonusStart() const { return bonusStart; }
-    int getMusicClip() const { return musicClip; }
-    int getClearPictureTimer() const { return clearPictureTimer; }
     // The score display's value (0 before the sprites exist).
     int getShownScore();
     // Sprite table entry i, or null.
     Sprite* getSprite(int i);
     AnimateSprite* getBlockSprite(int c, int r);
     AnimateSprite* getBurstSprite(int c, int r);
-    AnimateSprite* getGameOverPicture() const { return gameOverPicture; }
-    AnimateSprite* getLevelCompletePicture() const { return levelCompletePicture; }
-    HighScoreSprite* getHighScorePanel() const { return highScorePanel; }
     OptionsSprite* getOptionsPanel() const { return optionsPanel; }
     ButtonSprite* getHoveredButton() const { return hoveredButton; }
-    lang::Random* getRandom() { return &random; }
     // Layout entry n, 0 when the list has fewer numbers.
     int layoutAt(int n);
 

@@ -105,7 +105,7 @@ void QuadrillCanvas::tick() {
             break;
         case SWEEP_DONE:
             if (--stateTimer <= 0) {
-                stateTimer = 60;
+                stateTimer = BREAK_TICKS;
                 drainBlocks(false);
                 playSound(CLIP_TIME_UP);
                 gameState = LEVEL_BREAK;
@@ -117,13 +117,13 @@ void QuadrillCanvas::tick() {
                 if (Sprite* p = getSprite(S_TIME_UP)) p->setVisible(false);
                 if (bonusStage) {
                     gameState = BONUS_INTRO;
-                    stateTimer = 60;
+                    stateTimer = BREAK_TICKS;
                     if (Sprite* p = getSprite(S_BONUS_LABEL)) p->setVisible(true);
                     if (Sprite* p = getSprite(S_BONUS_INTRO)) {
                         p->reloadImage();
                         p->setVisible(true);
                     }
-                    setDisplay(S_ROWS, 15);
+                    setDisplay(S_ROWS, BONUS_SECONDS);
                 } else {
                     newBoard();
                     gameState = PLAYING;
@@ -175,8 +175,8 @@ void QuadrillCanvas::playingStep() {
     if (bonusStage) {
         int elapsed = int32_t(currentTime() - bonusStart);
         int secs = elapsed / 1000;
-        setDisplay(S_ROWS, 15 - secs);
-        if (secs > 14) {
+        setDisplay(S_ROWS, BONUS_SECONDS - secs);
+        if (secs >= BONUS_SECONDS) {
             countPushedRow();
             if (Sprite* p = getSprite(S_TIME_UP)) {
                 p->reloadImage();
@@ -184,11 +184,11 @@ void QuadrillCanvas::playingStep() {
             }
             drainBlocks(false);
             playSound(CLIP_TIME_UP);
-            stateTimer = 120;
+            stateTimer = BONUS_BREAK_TICKS;
             gameState = LEVEL_BREAK;
         } else if (isBoardEmpty()) {
             countPushedRow();
-            stateTimer = 120;
+            stateTimer = BONUS_BREAK_TICKS;
             drainBlocks(false);
             gameState = LEVEL_BREAK;
         }
@@ -204,7 +204,7 @@ void QuadrillCanvas::playingStep() {
                 gameOverPicture->fadeTo(128, 10);
                 gameOverPicture->setVisible(true);
             }
-            gameOverTimer = 100;
+            gameOverTimer = GAME_OVER_TICKS;
             playSound(CLIP_GAME_OVER);
             break;
         case PUSHED:
@@ -226,7 +226,7 @@ bool QuadrillCanvas::countPushedRow() {
     SyncLock s(this);
     rowsLeft--;
     if (rowsLeft > 0) {
-        if (lastSpeedupRows - rowsLeft > 20 && (pushPeriod > 2 || (rowsLeft < 40 && level > 12 && pushPeriod > 1))) {
+        if (lastSpeedupRows - rowsLeft > SPEEDUP_ROWS && (pushPeriod > 2 || (rowsLeft < 40 && level > 12 && pushPeriod > 1))) {
             pushPeriod--;
             lastSpeedupRows = rowsLeft;
         } else if (rowsLeft < 4 && lastSpeedupRows > 0 && pushPeriod > 1) {
@@ -266,7 +266,7 @@ void QuadrillCanvas::sweepStep() {
         if (sweepRow < 1) {
             // Only reached in a tick that filled nothing: the walk stops at a fill.
             gameState = SWEEP_DONE;
-            stateTimer = 60;
+            stateTimer = BREAK_TICKS;
             drainBlocks(true);
             playSound(CLIP_TIME_UP);
             return;
@@ -286,7 +286,7 @@ void QuadrillCanvas::sweepStep() {
             int points = 100 * (level + 2 * (colourCount - 3) * (level - 4)) - 100;
             playSound(CLIP_EMPTY_ROW);
             score += points;
-            showPopup(points, boardRight - 100, boardBottom - cellSize * (sweepRow + 1));
+            showPopup(points, boardRight - POPUP_INSET, boardBottom - cellSize * (sweepRow + 1));
         }
         sweepCol = 0;
         sweepRowEmpty = true;
@@ -392,7 +392,7 @@ void QuadrillCanvas::levelSkip(int target) {
 
 bool QuadrillCanvas::handleKey(int key) {
     if (!running) return false;
-    if (highScorePanel && highScorePanel->isEnteringName() && key != 27) {
+    if (highScorePanel && highScorePanel->isEnteringName() && key != Event::KEY_ESCAPE) {
         SyncLock s(this);
         Event* e = new Event(nullptr, nullptr, KEY_PRESS);
         e->key = key;
@@ -416,7 +416,7 @@ bool QuadrillCanvas::handleKey(int key) {
         return true;
     }
     if (state == PAUSED) {
-        if (key == 27) return false;
+        if (key == Event::KEY_ESCAPE) return false;
         togglePause();
         return true;
     }

@@ -333,8 +333,8 @@ void QuadrillCanvas::handleMouseDown(Event* e) {
     int x = e->x, y = e->y;
     if (optionsPanel && optionsPanel->isVisible()) {
         int result = optionsPanel->mouseDown(e);
-        if (result == 1) return;
-        if (result == 2) {
+        if (result == OptionsSprite::INSIDE) return;
+        if (result == OptionsSprite::CLOSE) {
             SyncLock s(this);
             gameState = panelReturnState;
             showOptions(false);
@@ -344,7 +344,7 @@ void QuadrillCanvas::handleMouseDown(Event* e) {
             }
             return;
         }
-        if (result == 3) {
+        if (result == OptionsSprite::HIGH_SCORES) {
             SyncLock s(this);
             gameState = panelReturnState;
             showOptions(false);

@@ -14,6 +14,12 @@ public:
         KEY_RELEASE = 6,
         ANIMATION_END = 7,
     };
+    // Key values (the character of a key press) the game reacts to by code.
+    enum : int {
+        KEY_BACKSPACE = 8,
+        KEY_RETURN = 13,
+        KEY_ESCAPE = 27,
+    };
 
     // Takes a reference on target and source (either may be null); x, y,
     // key and when start at 0 and are filled in by whoever raises it.
