@@ -98,7 +98,9 @@ TEST_F(Canvas, EventsQueuedOnlyBetweenStartAndStop) {
     auto t0 = std::chrono::steady_clock::now();
     canvas->stop();
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(took, 3500);   // the input thread notices within its 3-second wait
+    // stop() wakes the input thread, which has just begun its 3-second wait
+    // for the next event: without the wake-up this takes about 3 s.
+    EXPECT_LT(took, 1000);
     click(30, 30);
     wtest::pumpFor(50);
     EXPECT_EQ(canvas->getEventQueue()->size(), 0);

@@ -73,8 +73,8 @@ TEST(RulesPoints, GroupScoresWithTheLargeGroupMultiplier) {
         game.clickCell(0, 1);
         std::vector<std::string> sounds = game.soundsSince();
         EXPECT_EQ(game.g()->getScore() - before, c.score);
-        EXPECT_TRUE(Game::has(sounds, "0"));
-        EXPECT_EQ(Game::has(sounds, "11"), c.multiplied);
+        EXPECT_TRUE(Game::has(sounds, Game::played(Q::CLIP_GROUP)));
+        EXPECT_EQ(Game::has(sounds, Game::played(Q::CLIP_MULTIPLIER)), c.multiplied);
         EXPECT_EQ(int(visibleBursts(game).size()), c.n);
         // The multiplied value floats up from the click point.
         Sprite* popup = game.g()->getSprite(Q::S_POPUP0);
@@ -99,7 +99,7 @@ TEST(RulesSelection, TooSmallOrEmptyClicksRemoveNothing) {
         SCOPED_TRACE(testing::Message() << "cell " << k.c << "," << k.r);
         game.soundsSince();
         game.clickCell(k.c, k.r);
-        EXPECT_EQ(game.soundsSince(), std::vector<std::string>{"1"});
+        EXPECT_EQ(game.soundsSince(), std::vector<std::string>{Game::played(Q::CLIP_NOTHING)});
         EXPECT_EQ(game.g()->getScore(), 0);
         EXPECT_TRUE(visibleBursts(game).empty());
         for (int c = 0; c < game.g()->getBoardCols(); c++)
@@ -133,9 +133,9 @@ TEST(RulesSelection, BombRemovesExactlyTheBlocksWithinItsRadius) {
         EXPECT_EQ(visibleBursts(game), expected);
         // A special removal never takes the multiplier, however large.
         EXPECT_EQ(game.g()->getScore(), Q::basePoints(k.removed));
-        EXPECT_TRUE(Game::has(sounds, "14"));
-        EXPECT_FALSE(Game::has(sounds, "0"));
-        EXPECT_FALSE(Game::has(sounds, "11"));
+        EXPECT_TRUE(Game::has(sounds, Game::played(Q::CLIP_SPECIAL)));
+        EXPECT_FALSE(Game::has(sounds, Game::played(Q::CLIP_GROUP)));
+        EXPECT_FALSE(Game::has(sounds, Game::played(Q::CLIP_MULTIPLIER)));
         EXPECT_EQ(game.row(0), std::string(size_t(cols), '1'));
     }
 }
@@ -154,7 +154,7 @@ TEST(RulesSelection, ColourBombClearsItsColourAndEveryBomb) {
     std::vector<std::pair<int, int>> removed = {{0, 1}, {0, 3}, {1, 1}, {1, 2}, {1, 3}, {2, 2}, {4, 2}};
     EXPECT_EQ(visibleBursts(game), removed);
     EXPECT_EQ(game.g()->getScore(), Q::basePoints(7));   // 19: no multiplier
-    EXPECT_TRUE(Game::has(game.soundsSince(), "14"));
+    EXPECT_TRUE(Game::has(game.soundsSince(), Game::played(Q::CLIP_SPECIAL)));
     // What is left, wherever it has fallen: other colours, other colour
     // bombs, and row 0.
     std::map<int, int> left = valueCounts(game);
@@ -180,8 +180,8 @@ TEST(RulesSelection, PlainGroupTakesSpecialsAlongWithoutSettingThemOff) {
         EXPECT_EQ(visibleBursts(game), removed);
         EXPECT_EQ(game.g()->getScore(), 3);
         std::vector<std::string> sounds = game.soundsSince();
-        EXPECT_TRUE(Game::has(sounds, "0"));
-        EXPECT_FALSE(Game::has(sounds, "14"));
+        EXPECT_TRUE(Game::has(sounds, Game::played(Q::CLIP_GROUP)));
+        EXPECT_FALSE(Game::has(sounds, Game::played(Q::CLIP_SPECIAL)));
         // The far 0 and the blocks beside the special stay.
         EXPECT_EQ(valueCounts(game), (std::map<int, int>{{0, 1}, {1, 2}, {2, 1}}));
     }
@@ -211,7 +211,7 @@ TEST(RulesSettling, ColumnsCloseTowardTheMiddle) {
         EXPECT_GE(ticks, 1);
         EXPECT_EQ(game.row(1), k.closed);
         std::vector<std::string> sounds = game.soundsSince();
-        EXPECT_TRUE(Game::has(sounds, "4")) << "closing finished";
+        EXPECT_TRUE(Game::has(sounds, Game::played(Q::CLIP_CLOSED))) << "closing finished";
         EXPECT_FALSE(game.g()->isClosePending());
     }
 }
@@ -237,7 +237,7 @@ TEST(RulesSettling, BlocksFallOneRowPerPassThenFallingEnds) {
     for (int r = 1; r <= 6; r++) column += replay::Replay::cellChar(game.g()->getCell(0, r));
     EXPECT_EQ(column, "212...");
     EXPECT_EQ(game.row(1), "2212121212121");
-    EXPECT_TRUE(Game::has(game.soundsSince(), "2")) << "falling finished";
+    EXPECT_TRUE(Game::has(game.soundsSince(), Game::played(Q::CLIP_FALLEN))) << "falling finished";
 }
 
 TEST(RulesIncoming, PushWaitsWhileBlocksMove) {
@@ -252,18 +252,18 @@ TEST(RulesIncoming, PushWaitsWhileBlocksMove) {
     ASSERT_TRUE(game.g()->isFallPending());
     game.soundsSince();
     game.replay()->step();   // the countdown runs out while the blocks fall
-    EXPECT_FALSE(Game::has(game.soundsSince(), "8"));
+    EXPECT_FALSE(Game::has(game.soundsSince(), Game::played(Q::CLIP_PUSH)));
     EXPECT_EQ(game.row(0), "2222222222222");
     EXPECT_EQ(game.g()->getPushCountdown(), 12);
     EXPECT_EQ(game.g()->getGameState(), Q::PLAYING);
     // Tried again one period later, when all has settled.
     for (int i = 0; i < 11; i++) {
         game.replay()->step();
-        EXPECT_FALSE(Game::has(game.soundsSince(), "8")) << "tick " << i;
+        EXPECT_FALSE(Game::has(game.soundsSince(), Game::played(Q::CLIP_PUSH))) << "tick " << i;
     }
     EXPECT_TRUE(game.settled());
     game.replay()->step();
-    EXPECT_TRUE(Game::has(game.soundsSince(), "8"));
+    EXPECT_TRUE(Game::has(game.soundsSince(), Game::played(Q::CLIP_PUSH)));
     EXPECT_EQ(game.row(0), ".............");
     EXPECT_EQ(game.row(1), "2222222222222");
 }
@@ -288,9 +288,9 @@ TEST(RulesIncoming, PushIntoTheTopRowWarnsAndOneFromItEndsTheGame) {
         game.replay()->step();
         std::vector<std::string> sounds = game.soundsSince();
         EXPECT_EQ(game.g()->getGameState(), k.state);
-        EXPECT_TRUE(Game::has(sounds, "8"));
-        EXPECT_EQ(Game::has(sounds, "13"), k.warning);
-        EXPECT_EQ(Game::has(sounds, "12"), k.over);
+        EXPECT_TRUE(Game::has(sounds, Game::played(Q::CLIP_PUSH)));
+        EXPECT_EQ(Game::has(sounds, Game::played(Q::CLIP_WARNING)), k.warning);
+        EXPECT_EQ(Game::has(sounds, Game::played(Q::CLIP_GAME_OVER)), k.over);
         EXPECT_EQ(game.g()->getRowsLeft(), k.over ? rows : rows - 1);
         if (k.over) {
             // 100 ticks of the game-over picture, no sweep, then the title

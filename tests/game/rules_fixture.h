@@ -150,6 +150,10 @@ public:
         seen = all.size();
         return out;
     }
+    // A clip as the replay lists it: its index (QuadrillCanvas::CLIP_...),
+    // and L after it when it was looped.
+    static std::string played(int clip) { return std::to_string(clip); }
+    static std::string looped(int clip) { return std::to_string(clip) + "L"; }
     static bool has(const std::vector<std::string>& v, const std::string& s) {
         return std::find(v.begin(), v.end(), s) != v.end();
     }

@@ -30,17 +30,44 @@ int ticksInState(Game& game, int limit = 5000) {
 }  // namespace
 
 TEST(RulesLevels, TableAndFormula) {
-    struct Case { int level, rows, period, colours, initial; } cases[] = {
-        {1, 25, 12, 3, 5},  {2, 30, 10, -1, 6}, {3, 30, 8, -1, 7},  {4, 30, 9, 4, 6},
-        {5, 35, 8, 4, 7},   {6, 50, 7, -1, 8},  {7, 50, 6, -1, 8},  {8, 75, 6, 4, 8},
-        {9, 75, 5, 4, 6},   {10, 100, 5, 4, 6}, {11, 100, 4, 4, 8}, {12, 100, 4, 4, 8},
-        {13, 250, 4, 4, 8}, {20, 600, 4, 4, 8}};
-    for (const Case& c : cases) {
-        Q::LevelValues v = Q::levelValues(c.level);
-        EXPECT_EQ(v.rows, c.rows) << c.level;
-        EXPECT_EQ(v.period, c.period) << c.level;
-        EXPECT_EQ(v.colours, c.colours) << c.level;
-        EXPECT_EQ(v.initial, c.initial) << c.level;
+    // The level table as the design writes it, a dash (the colours stay as
+    // they were) as 0; from level 13 on its formula.
+    struct Row { int level, rows, period, colours, initial; };
+    std::vector<Row> table = {
+        {1, 25, 12, 3, 5},  {2, 30, 10, 0, 6}, {3, 30, 8, 0, 7},  {4, 30, 9, 4, 6},
+        {5, 35, 8, 4, 7},   {6, 50, 7, 0, 8},  {7, 50, 6, 0, 8},  {8, 75, 6, 4, 8},
+        {9, 75, 5, 4, 6},   {10, 100, 5, 4, 6}, {11, 100, 4, 4, 8}, {12, 100, 4, 4, 8}};
+    for (int n = 13; n <= 60; n++) table.push_back({n, 50 * n - 400, 4, 4, 8});
+    // Bonus stages, with their colours, follow these levels.
+    auto stageColours = [](int level) {
+        return level == 2 || level == 4 || level == 14 ? 3 : level == 8 || level == 10 || level == 16 ? 4 : 0;
+    };
+
+    for (const Row& t : table) {
+        for (int before : {3, 4}) {
+            SCOPED_TRACE(testing::Message() << "level " << t.level << ", " << before << " colours before");
+            Game game(t.level == 1 ? 1 : t.level - 1);
+            game.startEmpty();
+            int colours = before;
+            if (t.level > 1) {
+                // Entered as in a game: the level before ends (and its bonus stage, if one follows).
+                QuadrillTestAccess::setLevel(game.g(), t.level - 1, before);
+                QuadrillTestAccess::setRowsLeft(game.g(), 1);
+                game.g()->countPushedRow();
+                if (int stage = stageColours(t.level - 1)) {
+                    ASSERT_TRUE(game.g()->isBonusStage());
+                    colours = stage;
+                    game.g()->countPushedRow();
+                }
+            } else {
+                colours = game.g()->getColourCount();
+            }
+            ASSERT_EQ(game.g()->getLevel(), t.level);
+            EXPECT_EQ(game.g()->getRowsLeft(), t.rows);
+            EXPECT_EQ(game.g()->getPushPeriod(), t.period);
+            EXPECT_EQ(game.g()->getColourCount(), t.colours ? t.colours : colours);
+            EXPECT_EQ(game.g()->getInitialRows(), t.initial);
+        }
     }
 }
 
@@ -65,9 +92,9 @@ TEST(RulesLevels, PaceQuickensByTheRowsPushed) {
             std::vector<std::string> sounds = game.soundsSince();
             if (game.g()->getPushPeriod() != period) {
                 period = game.g()->getPushPeriod();
-                seen.push_back({game.g()->getRowsLeft(), period, Game::has(sounds, "15")});
+                seen.push_back({game.g()->getRowsLeft(), period, Game::has(sounds, Game::played(Q::CLIP_LAST_SPEEDUP))});
             } else {
-                EXPECT_FALSE(Game::has(sounds, "15"));
+                EXPECT_FALSE(Game::has(sounds, Game::played(Q::CLIP_LAST_SPEEDUP)));
             }
             EXPECT_EQ(game.display(Q::S_ROWS), game.g()->getRowsLeft());
         }
@@ -97,11 +124,11 @@ TEST(RulesBonus, StagesFollowTheirLevelsWithTheirColours) {
             EXPECT_EQ(game.g()->getColourCount(), three ? 3 : 4);
             EXPECT_EQ(game.g()->getRowsLeft(), 0);
             EXPECT_EQ(game.g()->getInitialRows(), 16);
-            EXPECT_TRUE(Game::has(game.soundsSince(), "17L"));
+            EXPECT_TRUE(Game::has(game.soundsSince(), Game::looped(Q::CLIP_BONUS_MUSIC)));
             // The stage's end leads to the next level, never to another stage.
             EXPECT_TRUE(game.g()->countPushedRow());
             EXPECT_FALSE(game.g()->isBonusStage());
-            EXPECT_TRUE(Game::has(game.soundsSince(), "16L"));
+            EXPECT_TRUE(Game::has(game.soundsSince(), Game::looped(Q::CLIP_MUSIC)));
         }
         EXPECT_EQ(game.g()->getLevel(), level + 1);
         EXPECT_EQ(game.g()->getRowsLeft(), Q::levelValues(level + 1).rows);
@@ -244,14 +271,14 @@ TEST(RulesBonus, ClearingTheBoardPaysAndEndsTheStage) {
     game.soundsSince();
     game.clickCell(0, 1);
     EXPECT_EQ(game.g()->getScore() - before, 3 + 2 * 40000 + 50000);
-    EXPECT_TRUE(Game::has(game.soundsSince(), "10"));
+    EXPECT_TRUE(Game::has(game.soundsSince(), Game::played(Q::CLIP_CLEARED)));
     EXPECT_TRUE(game.g()->getSprite(Q::S_CLEARED)->isVisible());
     game.replay()->step();
     EXPECT_EQ(game.g()->getGameState(), Q::LEVEL_BREAK);
     EXPECT_EQ(game.g()->getStateTimer(), 120);
     EXPECT_FALSE(game.g()->isBonusStage());
     EXPECT_FALSE(game.g()->getSprite(Q::S_TIME_UP)->isVisible()) << "no time-up picture";
-    EXPECT_FALSE(Game::has(game.soundsSince(), "3"));
+    EXPECT_FALSE(Game::has(game.soundsSince(), Game::played(Q::CLIP_TIME_UP)));
 }
 
 TEST(RulesBonus, ClearingTheBoardInALevelPaysLevelTimesTenThousand) {
@@ -264,7 +291,7 @@ TEST(RulesBonus, ClearingTheBoardInALevelPaysLevelTimesTenThousand) {
         game.soundsSince();
         game.clickCell(0, 2);
         EXPECT_EQ(game.g()->getScore(), 3 + k.level * 10000) << k.level;
-        EXPECT_TRUE(Game::has(game.soundsSince(), "10"));
+        EXPECT_TRUE(Game::has(game.soundsSince(), Game::played(Q::CLIP_CLEARED)));
         Sprite* popup = game.g()->getSprite(Q::S_POPUP0);
         EXPECT_TRUE(popup->isVisible());
         EXPECT_EQ(static_cast<NumberSprite*>(popup)->getValue(), k.level * 10000);
@@ -305,12 +332,12 @@ TEST(RulesSweep, EmptyCellsAndRowsScoreForTheComingLevel) {
         ASSERT_GE(ticksInState(game), 0);
         EXPECT_EQ(game.g()->getGameState(), Q::SWEEP_DONE);
         std::vector<std::string> sounds = game.soundsSince();
-        int cells = int(std::count(sounds.begin(), sounds.end(), "7"));
-        int rows = int(std::count(sounds.begin(), sounds.end(), "6"));
+        int cells = int(std::count(sounds.begin(), sounds.end(), Game::played(Q::CLIP_FILL)));
+        int rows = int(std::count(sounds.begin(), sounds.end(), Game::played(Q::CLIP_EMPTY_ROW)));
         EXPECT_EQ(cells, 3 + 12 * 13);
         EXPECT_EQ(rows, 12);
         EXPECT_EQ(game.g()->getScore() - before, cells * k.perCell + rows * k.perRow);
-        EXPECT_TRUE(Game::has(sounds, "3"));
+        EXPECT_TRUE(Game::has(sounds, Game::played(Q::CLIP_TIME_UP)));
     }
 }
 
@@ -332,7 +359,7 @@ TEST(RulesKeys, LevelSkips) {
         EXPECT_TRUE(game.replay()->key(k.key));
         EXPECT_EQ(game.g()->getScore(), k.points);
         EXPECT_EQ(game.g()->getLevel(), k.levelAfter);
-        EXPECT_EQ(Game::has(game.soundsSince(), "5"), k.accepted);
+        EXPECT_EQ(Game::has(game.soundsSince(), Game::played(Q::CLIP_LEVEL_DONE)), k.accepted);
         if (!k.accepted) continue;
         Q::LevelValues v = Q::levelValues(k.levelAfter);
         EXPECT_EQ(game.g()->getRowsLeft(), v.rows);
@@ -360,7 +387,7 @@ TEST(RulesKeys, SoundKeySilencesEffects) {
     EXPECT_EQ(game.g()->getScore(), 3);
     EXPECT_TRUE(game.replay()->key('S'));
     game.clickCell(0, 1);
-    EXPECT_TRUE(Game::has(game.soundsSince(), "0"));
+    EXPECT_TRUE(Game::has(game.soundsSince(), Game::played(Q::CLIP_GROUP)));
 }
 
 TEST(RulesStart, StartLevelsAndTheirPoints) {
