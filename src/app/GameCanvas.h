@@ -1,6 +1,12 @@
 // The reusable base of a game screen: a child window whose picture is a
 // table of sprites composed into a back buffer, repainted where dirty,
 // driven by an input thread and a render thread.
+//
+// Locks, in the order they may be taken (docs/architecture.md has the whole
+// list): the canvas's own monitor, then the monitors of its sprites,
+// containers and clips, then a window's framebuffer lock (taken by window
+// device contexts), then the window layer's mutex. The event queue's
+// monitor is always taken alone.
 #pragma once
 #include "gfx/Component.h"
 #include "gfx/Region.h"
