@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
-# Builds the game and starts it.
+# Builds the game (the program and its data only: no tests, no benchmarks)
+# and starts it. JOBS sets the build's parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 JOBS=${JOBS:-$(nproc)}
 cmake -S . -B build >/dev/null
-cmake --build build -j "$JOBS"
-if [ -x build/bin/Quadrill ]; then
-  exec build/bin/Quadrill
-else
-  echo "Built. The game itself is not part of the build yet."
-fi
+cmake --build build -j "$JOBS" --target Quadrill
+exec build/bin/Quadrill "$@"

@@ -86,9 +86,9 @@ void LoaderFrame::activate(bool active) {
 // ---- start-up
 
 void LoaderFrame::launch(GameCanvas* c, const String& listName, const String& settingsName) {
-    std::string exe = plat::programPath();
-    size_t slash = exe.rfind('/');
-    directory = slash == std::string::npos ? String("") : String(exe.substr(0, slash).c_str());
+    // The data folder stands in for the program's directory: the same
+    // folder in a build tree, share/quadrill once installed.
+    directory = String(plat::dataDirectory().c_str());
     setBackground(&lang::black);
     setForeground(&lang::white);
     user = lang::newRef<User>();

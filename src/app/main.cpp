@@ -1,9 +1,20 @@
-// Marbelton Quadrill: the entry point. The program takes no arguments.
+// Marbelton Quadrill: the entry point. The game itself takes no arguments;
+// --help and --version answer without opening a window.
 #include "app/MyFrame.h"
 #include "game/QuadrillCanvas.h"
 #include "lang/Geometry.h"
 #include "lang/Streams.h"
 #include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/Startup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#ifndef QUADRILL_VERSION
+#define QUADRILL_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -14,9 +25,62 @@ void messageBoxReporter(const char* text, const char* caption) {
     plat::messageBox(nullptr, text, caption, plat::MB_OK | plat::MB_ICONERROR);
 }
 
+const char kUsage[] = "Usage: quadrill [--help | --version]\n";
+
+void printHelp() {
+    std::printf("%s", kUsage);
+    std::printf(
+        "Marbelton Quadrill: a block-clearing puzzle game. Click a group of three or\n"
+        "more touching blocks of one colour to clear it before the stack reaches the top.\n"
+        "\n"
+        "  -h, --help     show this help and exit\n"
+        "      --version  show the version and exit\n"
+        "\n"
+        "Keys: P pauses (any key resumes), S switches the sound on or off, Escape leaves\n"
+        "full-screen mode, F11 or Alt+Enter switches full screen for this run; arrow keys\n"
+        "move a cursor on the board and Space or Return clicks its cell; Tab and\n"
+        "Shift+Tab move among the buttons, Space or Return presses one; Left, Right,\n"
+        "Home and End move a focused slider of the options.\n"
+        "\n"
+        "Settings and scores: $XDG_CONFIG_HOME/Marbelton/Quadrill (default\n"
+        "~/.config/Marbelton/Quadrill). Data: %s\n"
+        "See quadrill(6).\n",
+        plat::dataDirectory().c_str());
+}
+
+bool isOption(const char* a) {
+    return std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0 || std::strcmp(a, "--version") == 0;
+}
+
+// Handles the command line: -1 to start the game, else the exit status.
+int handleArguments(int argc, char** argv) {
+    if (argc <= 1) return -1;
+    const char* a = argv[1];
+    if (argc == 2 && std::strcmp(a, "--version") == 0) {
+        std::printf("quadrill %s\n", QUADRILL_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc == 2 && isOption(a)) {
+        printHelp();
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    // One option at most: name the first argument that does not fit.
+    const char* bad = isOption(a) ? argv[2] : a;
+    std::fprintf(stderr, "quadrill: unexpected argument '%s'\n%sTry 'quadrill --help' for more.\n", bad, kUsage);
+    return 2;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    int status = handleArguments(argc, argv);
+    if (status >= 0) return status;
+    std::string why;
+    if (!plat::openDisplay(&why)) {
+        std::fprintf(stderr, "cannot open a window: %s\n", why.c_str());
+        return 1;
+    }
+
     lang::setErrorReporter(messageBoxReporter);
     lang::resourceLibraryName = "Quadrill.dll";
     MyFrame* frame = new MyFrame(makeQuadrillCanvas);

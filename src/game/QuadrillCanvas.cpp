@@ -1,12 +1,15 @@
 // Construction, the asset list and the accessors of the game canvas.
 #include "game/QuadrillCanvas.h"
-
 #include "app/User.h"
 #include "gfx/Frame.h"
+#include "platform/Process.h"
 #include "platform/Shell.h"
 #include "platform/Sync.h"
 #include "sprite/AnimateSprite.h"
 #include "sprite/Sprite.h"
+
+#include <cstring>
+#include <string>
 
 using lang::String;
 
@@ -92,6 +95,19 @@ void QuadrillCanvas::openWebPage(const String& address) {
         if (f->isFullScreen()) f->setFullScreen(false);
     }
     if (address.length() > 0) plat::openUrl(address.text());
+}
+
+String QuadrillCanvas::webPageAddress() {
+    String address = textList.length() > 0 && textList.get(0) ? *textList.get(0) : String();
+    // "file:NAME" (no slash after the colon) names a page in the data
+    // folder, so an installed copy that moves still opens its own page.
+    const char* a = address.text();
+    if (address.length() > 5 && std::strncmp(a, "file:", 5) == 0 && a[5] != '/') {
+        // The rest is already written as an address (%20 for a space).
+        std::string url = plat::fileUrl(directory.text()) + "/" + (a + 5);
+        return String(url.c_str());
+    }
+    return address;
 }
 
 int QuadrillCanvas::layoutAt(int n) { return n >= 0 && n < layout.length() ? layout[n] : 0; }

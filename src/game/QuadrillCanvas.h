@@ -118,6 +118,9 @@ public:
     virtual uint32_t currentTime();
     // Opens the maker's page in a browser (leaving full-screen mode first).
     virtual void openWebPage(const lang::String& address);
+    // Text 0 of the asset list, the page's address; a relative file:
+    // address is made absolute in the data folder.
+    lang::String webPageAddress();
 
     // ---- board (QuadrillBoard.cpp)
     void newBoard();

@@ -436,7 +436,7 @@ void QuadrillCanvas::handleMouseDown(Event* e) {
         }
     }
     // Neither the browser nor the frame's closing runs under the monitor.
-    if (web) openWebPage(textList.length() > 0 && textList.get(0) ? *textList.get(0) : String());
+    if (web) openWebPage(webPageAddress());
     if (quit) close();
 }
 

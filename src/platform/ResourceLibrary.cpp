@@ -45,12 +45,8 @@ bool isFile(const std::string& p) {
 std::string resolve(const char* name) {
     std::string n(name);
     if (!n.empty() && n[0] == '/') return n;
-    std::string exe = programPath();
-    size_t slash = exe.rfind('/');
-    if (slash != std::string::npos) {
-        std::string beside = exe.substr(0, slash + 1) + n;
-        if (isFile(beside)) return beside;
-    }
+    std::string beside = dataDirectory() + "/" + n;
+    if (isFile(beside)) return beside;
     return n;
 }
 

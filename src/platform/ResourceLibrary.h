@@ -11,8 +11,8 @@ struct Library;
 using Hmodule = Library*;
 
 // Opens (or counts one more load of) the library. A relative name is looked
-// for beside the program first, then in the current directory. Null on
-// failure; lastLibraryError() then tells why.
+// for in the data folder (plat::dataDirectory) first, then in the current
+// directory. Null on failure; lastLibraryError() then tells why.
 Hmodule loadLibrary(const char* name);
 // Drops one load; the last one closes the archive and frees its resources.
 void freeLibrary(Hmodule lib);

@@ -364,9 +364,14 @@ TEST_F(BuiltAssets, WebPageIsEnabledAndAnOpenableAddress) {
     EXPECT_NE(L(17), 0);
     const std::string& url = list.texts[0];
     bool scheme = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0 || url.rfind("file://", 0) == 0;
-    EXPECT_TRUE(scheme) << url;
+    bool relative = url.rfind("file:", 0) == 0 && url.size() > 5 && url[5] != '/';
+    EXPECT_TRUE(scheme || relative) << url;
     EXPECT_EQ(url.find_first_of(" \"'`$;|&<>"), std::string::npos) << url;
-    if (url.rfind("file://", 0) == 0) {
+    // No build path: the list ships inside the installed library.
+    EXPECT_EQ(url.find(binDir()), std::string::npos) << url;
+    if (relative) {
+        EXPECT_TRUE(fileExists(binDir() + "/" + url.substr(5))) << "the page " << url << " is not in the data folder";
+    } else if (url.rfind("file://", 0) == 0) {
         EXPECT_TRUE(fileExists(url.substr(7))) << "the page " << url << " is not there";
     }
     // Texts the panels show must not be empty.

@@ -5,6 +5,7 @@
 #include "game/OptionsSprite.h"
 #include "game/QuadrillCanvas.h"
 #include "gfx/Cursor.h"
+#include "platform/Process.h"
 #include "sprite/ButtonSprite.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,28 @@ TEST_F(Screens, WebButtonPausesAndOpensTheAddressOfText0) {
     clickSprite(Q::S_WEB_BUTTON);
     EXPECT_EQ(g()->getGameState(), Q::PAUSED);
     ASSERT_EQ(r->webPages().size(), 1u);
-    EXPECT_EQ(r->webPages()[0].rfind("file://", 0), 0u) << r->webPages()[0];
+    // The shipped "file:Quadrill.html" is the page in the data folder.
+    EXPECT_EQ(r->webPages()[0], plat::fileUrl(binDir()) + "/Quadrill.html");
+}
+
+TEST_F(Screens, WebPageAddressResolvesOnlyRelativeFileAddresses) {
+    struct Case {
+        const char* text;
+        std::string address;
+    } cases[] = {
+        {"file:Quadrill.html", plat::fileUrl(binDir()) + "/Quadrill.html"},
+        {"file:docs/My%20Page.html", plat::fileUrl(binDir()) + "/docs/My%20Page.html"},
+        {"file:///usr/share/doc/quadrill/index.html", "file:///usr/share/doc/quadrill/index.html"},
+        {"https://marbelton.com/quadrill/", "https://marbelton.com/quadrill/"},
+        {"file:", "file:"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        lang::String* t = g()->getTextList()->get(0);
+        ASSERT_NE(t, nullptr);
+        *t = c.text;
+        EXPECT_EQ(std::string(g()->webPageAddress().text()), c.address) << c.text;
+    }
 }
 
 TEST_F(Screens, HoverLookAndCursor) {

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the game (Debian's games layout: the program
+# in /usr/games, its data in /usr/share/games/quadrill) with CPack, in a
+# build tree of its own that holds only the game.
+# Usage: scripts/package.sh [build-dir] [output-dir]
+#   defaults: build-deb, and the package lands in the build dir.
+# JOBS sets the build's parallelism (default: every core).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+BUILD=${1:-build-deb}
+OUT=${2:-$BUILD}
+JOBS=${JOBS:-$(nproc)}
+mkdir -p "$OUT"
+OUT=$(cd "$OUT" && pwd)
+# Debian's own compiler and linker flags, with every hardening feature.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS)
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $CPPFLAGS" \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $CPPFLAGS" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  -DQUADRILL_GAMES_LAYOUT=ON -DQUADRILL_TESTS=OFF -DQUADRILL_BENCHMARKS=OFF >/dev/null
+cmake --build "$BUILD" -j "$JOBS"
+rm -f "$OUT"/quadrill_*.deb
+(cd "$BUILD" && cpack -G DEB -B "$OUT" >/dev/null)
+rm -rf "$OUT/_CPack_Packages"
+deb=$(ls "$OUT"/quadrill_*.deb)
+echo "$deb"
