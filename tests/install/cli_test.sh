@@ -11,6 +11,10 @@ WORK=$(mktemp -d /tmp/quadrill-cli.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME="$WORK/config" SDL_AUDIODRIVER=dummy
 mkdir -p "$XDG_CONFIG_HOME" "$WORK/run"
+# In a sanitizer build: leaks that belong to the desktop libraries (D-Bus,
+# reached through SDL's video start, and fontconfig), not to us.
+printf 'leak:libfontconfig.so\nleak:libdbus-1.so\n' >"$WORK/lsan.supp"
+export LSAN_OPTIONS="suppressions=$WORK/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
 chmod 700 "$WORK/run"
 
 # An X display number nobody serves, for a display that refuses.

@@ -4,10 +4,13 @@
 # installed, and the desktop entry and the AppStream metainfo as the
 # desktop's own validators see them.
 #
-# usage: install_files_test.sh BUILD-DIR SOURCE-DIR
+# usage: install_files_test.sh BUILD-DIR SOURCE-DIR [sanitized]
+# A sanitizer build keeps source paths in its instrumentation (never
+# installed for real): there the program's own strings are not checked.
 set -u
 BUILD=${1:?build dir}
 SOURCE=${2:?source dir}
+SANITIZED=${3:-}
 WORK=$(mktemp -d /tmp/quadrill-install.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 ID=com.marbelton.Quadrill
@@ -62,8 +65,10 @@ grep -q '<svg' "$ROOT/share/icons/hicolor/scalable/apps/$ID.svg" && pass "scalab
 
 # ---- no absolute build or source path in anything installed
 for p in "$BUILD" "$SOURCE" "$(cd "$BUILD" && pwd -P)" "$(cd "$SOURCE" && pwd -P)"; do
-    hits=$(strings -a "$ROOT/bin/quadrill" | grep -F "$p" | head -3)
-    [ -z "$hits" ] && pass "no '$p' in the program" || fail "the program holds '$p': $hits"
+    if [ -z "$SANITIZED" ]; then
+        hits=$(strings -a "$ROOT/bin/quadrill" | grep -F "$p" | head -3)
+        [ -z "$hits" ] && pass "no '$p' in the program" || fail "the program holds '$p': $hits"
+    fi
     hits=$( (echo "$list"; cat "$ROOT"/share/applications/* "$ROOT"/share/metainfo/* "$ROOT"/share/quadrill/*.html;
              zcat "$ROOT/share/man/man6/quadrill.6.gz") | grep -F "$p" | head -3)
     [ -z "$hits" ] && pass "no '$p' in the data and desktop files" || fail "installed files hold '$p': $hits"
