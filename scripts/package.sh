@@ -20,8 +20,10 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=
   -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $CPPFLAGS" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $CPPFLAGS" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  -DQUADRILL_GAMES_LAYOUT=ON -DQUADRILL_TESTS=OFF -DQUADRILL_BENCHMARKS=OFF >/dev/null
-cmake --build "$BUILD" -j "$JOBS"
+  -DQUADRILL_GAMES_LAYOUT=ON -DQUADRILL_TESTS=OFF -DQUADRILL_BENCHMARKS=OFF \
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+# The game with its data, and the desktop files: all that is installed.
+cmake --build "$BUILD" -j "$JOBS" --target Quadrill quadrill_desktop_files
 rm -f "$OUT"/quadrill_*.deb
 (cd "$BUILD" && cpack -G DEB -B "$OUT" >/dev/null)
 rm -rf "$OUT/_CPack_Packages"
