@@ -21,7 +21,9 @@ FAILED=0
 pass() { echo "PASS: $*"; }
 fail() { echo "FAIL: $*"; FAILED=1; }
 
-DESTDIR="$WORK/stage" cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 ||
+# Every rule is in the default component; naming it keeps the build's own
+# install_manifest.txt (the player's uninstall list) untouched.
+DESTDIR="$WORK/stage" cmake --install "$BUILD" --prefix "$PREFIX" --component Unspecified >"$WORK/install.log" 2>&1 ||
     { fail "cmake --install failed"; cat "$WORK/install.log"; exit 1; }
 [ -z "$(find "$WORK/stage" -mindepth 1 -maxdepth 1 ! -name opt)" ] &&
     pass "everything went under the DESTDIR prefix" || fail "files outside the prefix: $(ls "$WORK/stage")"

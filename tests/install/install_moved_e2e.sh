@@ -22,7 +22,10 @@ pass() { echo "PASS: $*"; }
 fail() { echo "FAIL: $*"; FAILED=1; }
 die() { fail "$*"; [ -f "$ART/program.log" ] && sed 's/^/  program: /' "$ART/program.log" | tail -20; exit 1; }
 
-cmake --install "$BUILD" --prefix "$WORK/first" >"$ART/install.log" 2>&1 || die "cmake --install failed"
+# The default component holds every rule; naming it leaves the build's
+# install_manifest.txt (the player's uninstall list) alone.
+cmake --install "$BUILD" --prefix "$WORK/first" --component Unspecified >"$ART/install.log" 2>&1 ||
+    die "cmake --install failed"
 mkdir -p "$WORK/elsewhere/deeper"
 mv "$WORK/first" "$WORK/elsewhere/deeper/second" || die "could not move the tree"
 P="$WORK/elsewhere/deeper/second"
