@@ -1,5 +1,6 @@
 // Construction, the asset list and the accessors of the game canvas.
 #include "game/QuadrillCanvas.h"
+
 #include "app/User.h"
 #include "gfx/Frame.h"
 #include "platform/Process.h"
