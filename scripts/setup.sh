@@ -13,7 +13,7 @@ PACKAGES=(
   librsvg2-bin sox zip
   xvfb xauth xdotool x11-apps imagemagick
   xfonts-base x11-utils fonts-dejavu-core
-  desktop-file-utils appstream lintian dpkg-dev fakeroot file unzip man-db
+  desktop-file-utils appstream lintian dpkg-dev file unzip man-db
 )
 
 missing=()
