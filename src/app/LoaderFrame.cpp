@@ -97,7 +97,8 @@ void LoaderFrame::launch(GameCanvas* c, const String& listName, const String& se
     int fs = settings::read(user.get(), settings::FULL_SCREEN, settings::fullScreenDefault(depth));
     if (fs == 1) setFullScreen(true);
     if (c) c->init(directory, user.get(), listName, -1);
-    setCanvas(c);
+    // setCanvas takes over a reference: the frame's own, beside the caller's.
+    setCanvas(Ref<GameCanvas>(c).detach());
 }
 
 void LoaderFrame::setCanvas(GameCanvas* c) {
@@ -107,7 +108,7 @@ void LoaderFrame::setCanvas(GameCanvas* c) {
         canvas.reset();
         loaderThread.reset();
     }
-    canvas.reset(c);
+    canvas = Ref<GameCanvas>::adopt(c);
     canvasChanged();
 }
 

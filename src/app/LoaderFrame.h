@@ -31,6 +31,8 @@ public:
 
     virtual AudioClip* loadAudio(const lang::String& name, bool unmarked);
     virtual void launch(GameCanvas* c, const lang::String& listName, const lang::String& settingsName);
+    // Takes over the caller's reference to c (stopping and letting go of
+    // the canvas it had).
     virtual void setCanvas(GameCanvas* c);
     virtual void canvasChanged();
     virtual void startLoading();
