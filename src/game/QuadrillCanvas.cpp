@@ -59,6 +59,13 @@ void QuadrillCanvas::construct(uint32_t seedTick) {
     highScorePanel = nullptr;
     optionsPanel = nullptr;
     hoveredButton = nullptr;
+    boardCursor = focusMark = nullptr;
+    cursorCol = cursorRow = 0;
+    cursorShown = focusShown = false;
+    focusId = F_NONE;
+    focusRect = lang::Rectangle(0, 0, 0, 0);
+    focusContext = 0;
+    for (int& f : contextFocus) f = F_NONE;
 }
 
 QuadrillCanvas::~QuadrillCanvas() {

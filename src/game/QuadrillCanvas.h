@@ -13,6 +13,7 @@ class AnimateSprite;
 class ButtonSprite;
 class FancyContainer;
 class HighScoreSprite;
+class KeyMarkSprite;
 class NumberSprite;
 class OptionsSprite;
 class Sprite;
@@ -47,7 +48,7 @@ public:
     enum : int { PLACED = 0, PUSHED = 1, TOPPED = 2, WAITING = 3 };
     // Entries of the sprite table.
     enum : int {
-        SPRITE_COUNT = 47,
+        SPRITE_COUNT = 49,
         S_BACKGROUND = 2,
         S_BOARD = 3,
         S_BONUS_LABEL = 4,
@@ -75,7 +76,39 @@ public:
         S_QUIT = 44,
         S_CONTINUE = 45,
         S_END_GAME = 46,
+        // Keyboard play's marks, over everything they mark.
+        S_BOARD_CURSOR = 47,
+        S_FOCUS_MARK = 48,
     };
+    // What a key does in keyboard play (NAV_NONE: nothing of it).
+    enum : int {
+        NAV_NONE = 0,
+        NAV_LEFT,
+        NAV_RIGHT,
+        NAV_UP,
+        NAV_DOWN,
+        NAV_NEXT,       // Tab
+        NAV_PREVIOUS,   // Shift+Tab
+        NAV_PRESS,      // Return, Space
+        NAV_HOME,
+        NAV_END,
+    };
+    // Controls that keyboard play focuses besides the sprite table's
+    // buttons and info panel (which go by their table index).
+    enum : int {
+        F_NONE = -1,
+        F_RESET = 100,
+        F_OPT_CLOSE = 200,
+        F_OPT_HIGH_SCORES,
+        F_OPT_FULL_SCREEN,
+        F_OPT_EFFECTS,
+        F_OPT_MUSIC,
+        F_OPT_LEVEL1,
+        F_OPT_LEVEL4,
+        F_OPT_LEVEL8,
+    };
+    // The knobs move this far for Left and Right.
+    enum : int { SLIDER_STEP = 16 };
     // Sound clips by role.
     enum : int {
         CLIP_GROUP = 0,
@@ -151,6 +184,27 @@ public:
     void togglePause();
     void setMusic(bool on);
     bool handleKey(int key);
+
+    // ---- keyboard play (QuadrillKeys.cpp)
+    // The keyboard-play meaning of a key as the key hook receives it
+    // (character or virtual key); NAV_NONE for every other key.
+    int navigationOf(int key);
+    // The virtual key vk is held down now (the window layer's key state).
+    // The replay answers for the keys it presses.
+    virtual bool keyIsDown(int vk);
+    // Input thread: what a queued keyboard-play key does. Clicks and drags
+    // it makes go through handleMouseDown, -Move and -Up.
+    void handleNavigation(Event* e);
+    // Under the monitor: the marks follow the game (state, panels, buttons).
+    void syncKeyMarks();
+    bool isCursorShown() const { return cursorShown; }
+    int getCursorCol() const { return cursorCol; }
+    int getCursorRow() const { return cursorRow; }
+    bool isFocusShown() const { return focusShown; }
+    // F_NONE, a sprite table index or one of the F_ controls.
+    int getFocus() const { return focusId; }
+    KeyMarkSprite* getBoardCursor() const { return boardCursor; }
+    KeyMarkSprite* getFocusMark() const { return focusMark; }
 
     // ---- screens (QuadrillScreens.cpp)
     void showInfo(bool on);
@@ -256,6 +310,17 @@ protected:
     HighScoreSprite* highScorePanel;
     OptionsSprite* optionsPanel;
     ButtonSprite* hoveredButton;
+    KeyMarkSprite* boardCursor;
+    KeyMarkSprite* focusMark;
+
+    // Keyboard play: the cell cursor, and the focus with the one each
+    // screen (main, info panel, menu, options) had last.
+    int cursorCol, cursorRow;
+    bool cursorShown, focusShown;
+    int focusId;
+    lang::Rectangle focusRect;
+    int focusContext;
+    int contextFocus[4];
 
     // Board helpers.
     int& cellRef(int c, int r) { return cells[c * boardRows + r]; }
@@ -286,6 +351,19 @@ protected:
     ButtonSprite* makeButton(Image* img, int rows, int frame1, int frame2, int x, int y);
     void putSprite(int index, Sprite* s);
     void setCursorIfChanged(Cursor* c);
+
+    // Keyboard-play helpers.
+    struct KeyControl {
+        int id;
+        lang::Rectangle r;
+        int radius;
+    };
+    enum : int { MAX_KEY_CONTROLS = 16 };
+    int keyContext();
+    int keyControls(int context, KeyControl* out);
+    bool queueNavigation(int nav, int state, int key);
+    void centreCursor();
+    void hideKeyMarks();
 
 private:
     void construct(uint32_t seedTick);

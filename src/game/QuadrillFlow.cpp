@@ -154,7 +154,9 @@ void QuadrillCanvas::tick() {
         default:
             break;
     }
-    // 7. Sprites and the frame counter.
+    // 7. Keyboard play's marks follow what happened; then the sprites and
+    // the frame counter.
+    syncKeyMarks();
     GameCanvas::tick();
 }
 
@@ -411,7 +413,7 @@ bool QuadrillCanvas::handleKey(int key) {
             return true;
         }
         int target = key == '4' ? 4 : key == '8' ? 8 : key == '0' ? 12 : 0;
-        if (!target) return false;
+        if (!target) return queueNavigation(navigationOf(key), state, key);
         if (level < target) levelSkip(target);
         return true;
     }
@@ -420,7 +422,7 @@ bool QuadrillCanvas::handleKey(int key) {
         togglePause();
         return true;
     }
-    return false;
+    return queueNavigation(navigationOf(key), state, key);
 }
 
 bool QuadrillCanvas::keyDown(Event*, int key) { return handleKey(key); }

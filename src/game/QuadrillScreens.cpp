@@ -6,6 +6,7 @@
 #include "app/User.h"
 #include "audio/AudioClip.h"
 #include "game/HighScoreSprite.h"
+#include "game/KeyMarkSprite.h"
 #include "game/OptionsSprite.h"
 #include "gfx/Cursor.h"
 #include "gfx/Event.h"
@@ -205,6 +206,14 @@ void QuadrillCanvas::setAssets(lang::ImageArray* images, lang::ObjectArray* soun
             putSprite(S_CONTINUE, makeButton(I(17), 2, 0, 1, L(35), L(36)));
             putSprite(S_END_GAME, makeButton(I(18), 2, 0, 1, L(37), L(38)));
 
+            // Keyboard play's marks, hidden until a key asks for them.
+            boardCursor = new KeyMarkSprite(true);
+            boardCursor->setVisible(false);
+            putSprite(S_BOARD_CURSOR, boardCursor);
+            focusMark = new KeyMarkSprite(false);
+            focusMark->setVisible(false);
+            putSprite(S_FOCUS_MARK, focusMark);
+
             // Start, info, options and menu are offered at the title.
             button(S_START)->setState(1);
             button(S_INFO_BUTTON)->setState(1);
@@ -221,6 +230,7 @@ void QuadrillCanvas::setAssets(lang::ImageArray* images, lang::ObjectArray* soun
             setDisplay(S_LEVEL, level);
             setDisplay(S_ROWS, rowsLeft);
             gameState = TITLE;
+            centreCursor();
         }
     }
     GameCanvas::setAssets(images, sounds);
@@ -316,6 +326,9 @@ bool QuadrillCanvas::dispatchEvent() {
             break;
         case MOUSE_UP:
             handleMouseUp(e);
+            break;
+        case KEY_PRESS:
+            handleNavigation(e);
             break;
         default:
             break;
@@ -446,6 +459,9 @@ void QuadrillCanvas::setCursorIfChanged(Cursor* c) {
 
 void QuadrillCanvas::handleMouseMove(Event* e) {
     int x = e->x, y = e->y;
+    // The pointer moving takes over from the keys; a drag made by a key
+    // (which carries that key) leaves the marks.
+    if (e->key == 0) hideKeyMarks();
     bool reacts = false, searchButtons = true;
     if (optionsPanel && optionsPanel->isVisible()) {
         reacts = optionsPanel->mouseMove(e);

@@ -6,9 +6,12 @@
 #include "gfx/Image.h"
 #include "lang/Exception.h"
 #include "lang/Streams.h"
+#include "lang/Vector.h"
+#include "platform/Messages.h"
 #include "sprite/ButtonSprite.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -50,6 +53,27 @@ void RecordingClip::loop() { owner->recordSound(index, true); }
 ReplayCanvas::ReplayCanvas(Replay* o, uint32_t seedTick) : QuadrillCanvas(seedTick), now(seedTick), owner(o) {}
 
 void ReplayCanvas::openWebPage(const String& address) { owner->recordPage(address.text()); }
+
+bool ReplayCanvas::keyIsDown(int vk) { return (heldKey != 0 && vk == heldKey) || (heldShift && vk == plat::VK_SHIFT); }
+
+// ---- named keys
+
+namespace {
+const NamedKey kNamedKeys[] = {
+    {"left", plat::VK_LEFT, plat::VK_LEFT, false},     {"right", plat::VK_RIGHT, plat::VK_RIGHT, false},
+    {"up", plat::VK_UP, plat::VK_UP, false},           {"down", plat::VK_DOWN, plat::VK_DOWN, false},
+    {"tab", 9, plat::VK_TAB, false},                   {"shift+tab", 9, plat::VK_TAB, true},
+    {"return", 13, plat::VK_RETURN, false},            {"space", 32, plat::VK_SPACE, false},
+    {"escape", 27, plat::VK_ESCAPE, false},            {"home", plat::VK_HOME, plat::VK_HOME, false},
+    {"end", plat::VK_END, plat::VK_END, false},
+};
+}  // namespace
+
+const NamedKey* findNamedKey(const std::string& name) {
+    for (const NamedKey& k : kNamedKeys)
+        if (name == k.name) return &k;
+    return nullptr;
+}
 
 // ---- loading
 
@@ -167,7 +191,37 @@ void Replay::click(int x, int y) {
     mouseUp(x, y);
 }
 
-bool Replay::key(int code) { return canvas->handleKey(code); }
+bool Replay::key(int code, int heldKey, bool shift) {
+    canvas->heldKey = heldKey;
+    canvas->heldShift = shift;
+    Event* e = new Event(canvas, canvas, KEY_PRESS);
+    e->key = code;
+    e->when = canvas->now;
+    bool taken = canvas->keyDown(e, code);
+    e->release();
+    canvas->heldKey = 0;
+    canvas->heldShift = false;
+    runQueue();
+    return taken;
+}
+
+void Replay::runQueue() {
+    lang::Vector* queue = canvas->getEventQueue();
+    for (;;) {
+        Event* taken = nullptr;
+        {
+            lang::SyncLock q(queue);
+            if (queue->size() == 0) return;
+            taken = static_cast<Event*>(queue->elementAt(0));
+            taken->addRef();
+            queue->removeElementAt(0);
+        }
+        canvas->currentEvent = taken;
+        canvas->dispatchEvent();
+        canvas->currentEvent = nullptr;
+        taken->release();
+    }
+}
 
 void Replay::pressStart() {
     Sprite* s = canvas->getSprite(QuadrillCanvas::S_START);
@@ -248,7 +302,7 @@ void Replay::runScript(const std::vector<Command>& script, int ticks, std::FILE*
                 case Command::DOWN: mouseDown(c.x, c.y); break;
                 case Command::UP: mouseUp(c.x, c.y); break;
                 case Command::MOVE: mouseMove(c.x, c.y); break;
-                case Command::KEY: key(c.key); break;
+                case Command::KEY: key(c.key, c.heldKey, c.shift); break;
                 case Command::START: pressStart(); break;
             }
         }
@@ -276,8 +330,23 @@ bool Replay::parseScript(const std::string& text, std::vector<Command>* out, std
                 c.kind = verb == "click" ? Command::CLICK : verb == "down" ? Command::DOWN
                        : verb == "up"    ? Command::UP    : Command::MOVE;
             } else if (verb == "key") {
-                ok = bool(words >> c.key);
+                std::string k;
+                ok = bool(words >> k);
                 c.kind = Command::KEY;
+                if (ok && !k.empty() && (std::isdigit((unsigned char)k[0]) || k[0] == '-')) {
+                    std::istringstream code(k);
+                    ok = bool(code >> c.key) && code.peek() == EOF;
+                } else if (ok) {
+                    std::string lower;
+                    for (char ch : k) lower += char(std::tolower((unsigned char)ch));
+                    const NamedKey* named = findNamedKey(lower);
+                    ok = named != nullptr;
+                    if (ok) {
+                        c.key = named->code;
+                        c.heldKey = named->heldKey;
+                        c.shift = named->shift;
+                    }
+                }
             } else if (verb == "char") {
                 std::string ch;
                 ok = bool(words >> ch) && ch.size() == 1;

@@ -55,7 +55,11 @@ public:
     void openWebPage(const lang::String& address) override;
     // Lets keys and mouse hooks through as after start(), without threads.
     void markRunning() { running = true; }
+    // The keys the replay holds down while it delivers a named key.
+    bool keyIsDown(int vk) override;
     uint32_t now;
+    int heldKey = 0;
+    bool heldShift = false;
 
 private:
     Replay* owner;
@@ -80,7 +84,22 @@ struct Command {
     enum Kind { CLICK, KEY, START, MOVE, DOWN, UP } kind;
     int tick;
     int x = 0, y = 0, key = 0;
+    // A named key: the virtual key held down while it is delivered, and
+    // whether Shift is held too (0 and false for a bare code).
+    int heldKey = 0;
+    bool shift = false;
 };
+
+// A key that scripts name (`key T left`): what the key hook receives, the
+// virtual key held down meanwhile, and Shift.
+struct NamedKey {
+    const char* name;
+    int code;
+    int heldKey;
+    bool shift;
+};
+// The named keys; null when name is none of them.
+const NamedKey* findNamedKey(const std::string& name);
 
 class Replay {
 public:
@@ -101,7 +120,12 @@ public:
     void mouseUp(int x, int y);
     void mouseMove(int x, int y);
     void click(int x, int y);   // down and up
-    bool key(int code);
+    // A key press as the window layer delivers it to the canvas's key hook,
+    // with heldKey (and Shift) held down meanwhile as the key state would
+    // show; then the events it queued, as the input thread takes them.
+    bool key(int code, int heldKey = 0, bool shift = false);
+    // Hands every queued event to the canvas, in order.
+    void runQueue();
     // Clicks the middle of the start button; without a picture (no size)
     // it starts the game as that click would.
     void pressStart();

@@ -19,7 +19,8 @@ void usage() {
                  "                       [--directory DIR] [--start-level N] [--ticks N] [--no-images]\n"
                  "                       [SCRIPT|-]\n"
                  "Script lines: click T X Y | down T X Y | up T X Y | move T X Y | key T CODE |\n"
-                 "              char T C | start T     (T: the tick before which it happens)\n");
+                 "              key T NAME | char T C | start T   (T: the tick before which it happens)\n"
+                 "Key names: left right up down tab shift+tab return space escape home end\n");
 }
 
 bool number(const char* s, long long lo, long long hi, long long* out) {
