@@ -9,7 +9,7 @@
 class KeyMarkSprite : public Sprite {
 public:
     // The frame reaches this far outside the rectangle it marks.
-    enum : int { MARGIN = 6 };
+    enum : int { MARGIN = 8 };
 
     // filled: a faint light over the inside (the cell cursor).
     explicit KeyMarkSprite(bool filled);

@@ -122,41 +122,76 @@ gone=$(differ 01-title 03-mouse-moved 394 290 220 60)
 key Tab
 sleep 0.3
 
+# ---- the options by keys: Tab Tab Return opens them with the effects
+# knob in focus; Left twice takes 32 off its volume, stored on close
+key Tab Tab Return
+sleep 0.6
+shot 04-options-focus
+opened=$(differ 01-title 04-options-focus 124 65 300 200)
+[ "${opened:-0}" -gt 2000 ] && pass "Tab, Tab, Return opens the options" || fail "the options did not open ($opened)"
+key Left Left
+sleep 0.4
+shot 05-knob-moved
+knob=$(differ 04-options-focus 05-knob-moved $((124 + 100)) $((65 + 120)) 290 40)
+[ "${knob:-0}" -gt 100 ] && pass "Left moves the focused knob" || fail "the knob did not move ($knob)"
+# Shift+Tab goes round to the close button.
+key shift+Tab Return
+# Closing writes the settings file (synced to disk) before the screen is
+# painted again, which can take a while on a busy disk.
+closed=""
+for _ in $(seq 30); do
+    sleep 0.2
+    shot 06-options-closed
+    closed=$(differ 01-title 06-options-closed 124 65 300 200)
+    [ "${closed:-1}" -lt 3000 ] && break
+done
+[ "${closed:-1}" -lt 3000 ] && pass "the options closed" || fail "the options are still open ($closed)"
+SETTINGS="$XDG_CONFIG_HOME/Marbelton/Quadrill"
+grep -q '^VOLUMEFX=d:223$' "$SETTINGS" 2>/dev/null && pass "the volume set by keys is stored on close" ||
+    fail "VOLUMEFX is '$(grep VOLUMEFX "$SETTINGS" 2>/dev/null)'"
+# The focus is back on the options button; start is two buttons before.
+key shift+Tab shift+Tab
+sleep 0.3
+
 # ---- Return presses it: a game starts
 key Return
 sleep 1.2
-shot 04-game
-started=$(differ 01-title 04-game 24 20 338 442)
+shot 07-game
+started=$(differ 06-options-closed 07-game 24 20 338 442)
 [ "${started:-0}" -gt 2000 ] && pass "Return on the focused start button begins a game" || die "no game started ($started)"
 
 # ---- the first arrow shows the cursor in the middle of the board (6, 8)
 key Down
 sleep 0.4
-shot 05-cursor
-c=$(cursor_at 05-cursor 6 8)
+shot 08a-cursor
+c=$(cursor_at 08a-cursor 6 8)
 [ "$c" -ge 9 ] && pass "the first arrow shows the cursor at the board's centre" || fail "no cursor at (6, 8) ($c)"
 key Left Left Up
 sleep 0.4
-shot 06-cursor-moved
-c=$(cursor_at 06-cursor-moved 4 9)
+shot 08b-cursor-moved
+c=$(cursor_at 08b-cursor-moved 4 9)
 [ "$c" -ge 9 ] && pass "arrows move the cursor (to 4, 9)" || fail "the cursor is not at (4, 9) ($c)"
 
 # Held down, an arrow repeats at the desktop's rate: from column 4 to the
 # right edge and no further, and back to the left edge.
 hold Right 1.6
 sleep 0.3
-shot 07-held-right
-c=$(cursor_at 07-held-right 12 9)
+shot 08c-held-right
+c=$(cursor_at 08c-held-right 12 9)
 [ "$c" -ge 9 ] && pass "holding Right repeats up to the right edge" || fail "the cursor did not reach column 12 ($c)"
 hold Left 1.6
 sleep 0.3
-shot 08-held-left
-c=$(cursor_at 08-held-left 0 9)
+shot 08d-held-left
+c=$(cursor_at 08d-held-left 0 9)
 [ "$c" -ge 9 ] && pass "holding Left repeats down to the left edge" || fail "the cursor did not reach column 0 ($c)"
 
 # ---- Return clears groups: every cell of rows 1 to 5, row by row
 moves=(Down Down Down Down Down Down Down Down)
 key "${moves[@]}"
+sleep 0.3
+shot 09-cursor-on-blocks
+c=$(cursor_at 09-cursor-on-blocks 0 1)
+[ "$c" -ge 9 ] && pass "the cursor shows over the blocks (0, 1)" || fail "no cursor at (0, 1) ($c)"
 for r in 1 2 3 4 5; do
     if [ $((r % 2)) = 1 ]; then step=Right; else step=Left; fi
     seq_keys=(Return)
@@ -165,32 +200,39 @@ for r in 1 2 3 4 5; do
     [ "$r" -lt 5 ] && key Up
 done
 sleep 1.5
-shot 09-after-returns
-scored=$(differ 04-game 09-after-returns 400 110 210 40)
+shot 10-after-returns
+scored=$(differ 07-game 10-after-returns 400 110 210 40)
 [ "${scored:-0}" -gt 20 ] && pass "Return removed groups: the score display changed ($scored pixels)" ||
     fail "the score display did not change ($scored)"
 
 # ---- Tab finds the pause button (where start was) and Return pauses
 key Tab
 sleep 0.3
-shot 10-focus-pause
-ring=$(gold 10-focus-pause 394 290 220 60)
-[ "$ring" -gt 150 ] && pass "Tab during play frames the pause button ($ring)" || fail "no focus on pause ($ring)"
+shot 11-focus-pause
+ring=$(gold 11-focus-pause 394 290 220 60)
+before=$(gold 10-after-returns 394 290 220 60)
+[ "$ring" -gt $((before + 150)) ] && pass "Tab during play frames the pause button ($before -> $ring)" ||
+    fail "no focus on pause ($before -> $ring)"
 key Return
 sleep 0.6
-shot 11-paused
+shot 12-paused
 sleep 1.0
-shot 12-still-paused
-paused=$(differ 10-focus-pause 11-paused 24 20 338 442)
-frozen=$(differ 11-paused 12-still-paused 24 20 338 442)
+shot 13-still-paused
+paused=$(differ 11-focus-pause 12-paused 24 20 338 442)
+frozen=$(differ 12-paused 13-still-paused 24 20 338 442)
 [ "${paused:-0}" -gt 5000 ] && [ "${frozen:-1}" -eq 0 ] && pass "Return on pause pauses (board hidden, still)" ||
     fail "no pause (changed $paused, while paused $frozen)"
 
 # ---- any key resumes, Tab too
 key Tab
-sleep 0.8
-shot 13-resumed
-resumed=$(differ 11-paused 13-resumed 24 20 338 442)
+# Resuming closes the panels, and closing the options stores the volumes
+# (synced to disk): allow the disk a moment.
+for _ in $(seq 15); do
+    sleep 0.2
+    shot 14-resumed
+    resumed=$(differ 12-paused 14-resumed 24 20 338 442)
+    [ "${resumed:-0}" -gt 5000 ] && break
+done
 [ "${resumed:-0}" -gt 5000 ] && pass "while paused, Tab resumes like any key" || fail "Tab did not resume ($resumed)"
 
 # ---- the close box ends the program cleanly

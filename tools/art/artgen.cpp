@@ -598,46 +598,50 @@ Svg infoPanel() {
               BOARD_W - 6, BOARD_H - 6, PANEL_EDGE));
     double cx = BOARD_W / 2.0;
     s.def(vgrad("tg", "#fff4b0", GOLD_DEEP));
-    s.add(outlined(cx, 36, 24, "middle", "url(#tg)", "HOW TO PLAY", "#0a0c22", 4));
-    double y = 60;
-    auto line = [&](const std::string& t, const char* colour = INK, double size = 13) {
+    s.add(outlined(cx, 33, 22, "middle", "url(#tg)", "HOW TO PLAY", "#0a0c22", 4));
+    double y = 54;
+    auto line = [&](const std::string& t, const char* colour = INK, double size = 12.5) {
         s.add(text(cx, y, size, "middle", colour, t, "normal"));
-        y += size + 4;
+        y += size + 3;
     };
     line("Click a group of three or more touching");
     line("blocks of one colour to clear it.");
     // the four blocks with their shapes
     for (int k = 0; k < 4; k++)
-        s.add(plainBlock(k, cx - 2 * 32 + k * 32 + 3, y - 6, 26));
-    y += 32;
+        s.add(plainBlock(k, cx - 2 * 30 + k * 30 + 2, y - 7, 24));
+    y += 27;
     line("New blocks fill the bottom row. When it is");
     line("full, the whole stack moves up one row.");
     line("Don't let the stack reach the top!", GOLD);
-    y += 2;
-    s.add(colourBomb(1, 30, y - 8, 26, false));
-    s.add(text(66, y + 3, 13, "start", INK, "Colour bomb: clears every", "normal"));
-    s.add(text(66, y + 19, 13, "start", INK, "block of its colour.", "normal"));
-    y += 36;
-    s.add(bomb(30, y - 8, 26, false));
-    s.add(text(66, y + 3, 13, "start", INK, "Bomb: blasts all blocks", "normal"));
-    s.add(text(66, y + 19, 13, "start", INK, "around it.", "normal"));
-    y += 42;
+    s.add(colourBomb(1, 30, y - 9, 24, false));
+    s.add(text(64, y + 1, 12.5, "start", INK, "Colour bomb: clears every block", "normal"));
+    s.add(text(64, y + 16, 12.5, "start", INK, "of its colour.", "normal"));
+    y += 33;
+    s.add(bomb(30, y - 9, 24, false));
+    s.add(text(64, y + 1, 12.5, "start", INK, "Bomb: blasts all blocks around it.", "normal"));
+    y += 24;
     line("Big groups score a multiplier. At the end of");
     line("a level, empty rows and cells score points.");
     line("Clear the whole board for a big bonus.");
-    y += 2;
-    s.add(fmt("<line x1=\"30\" y1=\"%.0f\" x2=\"%d\" y2=\"%.0f\" stroke=\"%s\" stroke-opacity=\"0.5\"/>", y - 6,
-              BOARD_W - 30, y - 6, PANEL_EDGE));
-    s.add(outlined(cx, y + 14, 15, "middle", GOLD, "KEYS", "#0a0c22", 3));
-    y += 34;
-    const char* keys[][2] = {{"P", "pause the game"}, {"any key", "resume"}, {"S", "sound on / off"},
+    s.add(fmt("<line x1=\"30\" y1=\"%.0f\" x2=\"%d\" y2=\"%.0f\" stroke=\"%s\" stroke-opacity=\"0.5\"/>", y - 5,
+              BOARD_W - 30, y - 5, PANEL_EDGE));
+    s.add(outlined(cx, y + 12, 14, "middle", GOLD, "KEYS", "#0a0c22", 3));
+    y += 30;
+    // The whole game can be played from the keyboard.
+    const char* keys[][2] = {{"Arrows", "move the cell cursor"},
+                             {"Space / Enter", "clear the group there"},
+                             {"Tab / Shift+Tab", "go from button to button"},
+                             {"Space / Enter", "press the button"},
+                             {"Left / Right, Home / End", "set a volume"},
+                             {"P", "pause  \xC2\xB7  any key resumes"},
+                             {"S", "sound on / off"},
                              {"Esc", "leave full screen"}};
     for (auto& k : keys) {
-        s.add(text(cx - 10, y, 13, "end", GOLD, k[0], "bold"));
-        s.add(text(cx + 2, y, 13, "start", INK, k[1], "normal"));
-        y += 17;
+        s.add(text(cx - 2, y, 12, "end", GOLD, k[0], "bold"));
+        s.add(text(cx + 6, y, 12, "start", INK, k[1], "normal", "xml:space=\"preserve\""));
+        y += 15;
     }
-    s.add(text(cx, BOARD_H - 12, 11.5, "middle", MUTED, "Click this panel to close it.", "normal"));
+    s.add(text(cx, BOARD_H - 10, 11, "middle", MUTED, "Click this panel to close it.", "normal"));
     return s;
 }
 
