@@ -201,7 +201,9 @@ void QuadrillCanvas::syncKeyMarks() {
     } else {
         focusId = F_NONE;
     }
-    focusMark->setVisible(focusShown && found >= 0);
+    // While a name is typed every key goes to it: no focus to show.
+    bool typing = highScorePanel && highScorePanel->isEnteringName();
+    focusMark->setVisible(focusShown && found >= 0 && !typing);
 }
 
 // ---- input thread

@@ -324,6 +324,8 @@ TEST_F(Keys, NameEntryTakesSpaceReturnAndIgnoresTheOtherKeys) {
     press("return");
     HighScoreSprite* hs = g()->getHighScorePanel();
     ASSERT_TRUE(hs->isEnteringName());
+    r->step();
+    EXPECT_FALSE(g()->getFocusMark()->isVisible()) << "no focus while a name is typed";
     EXPECT_TRUE(r->key('A'));
     EXPECT_TRUE(press("space"));
     EXPECT_TRUE(press("tab"));
@@ -337,6 +339,8 @@ TEST_F(Keys, NameEntryTakesSpaceReturnAndIgnoresTheOtherKeys) {
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name->text(), "A B");
     EXPECT_EQ(r->settings()->getScore(0), 50000);
+    r->step();
+    EXPECT_TRUE(g()->getFocusMark()->isVisible()) << "the focus is back once the name is in";
 }
 
 TEST_F(Keys, CharactersThatShareTheArrowsCodesAndShortcutsAreNotPlay) {
