@@ -171,6 +171,13 @@ sleep 0.4
 shot 08b-cursor-moved
 c=$(cursor_at 08b-cursor-moved 4 9)
 [ "$c" -ge 9 ] && pass "arrows move the cursor (to 4, 9)" || fail "the cursor is not at (4, 9) ($c)"
+# "%" and "(" arrive with the codes of Left and Down: typed, they are
+# characters and move nothing.
+key percent parenleft numbersign dollar
+sleep 0.4
+shot 08b2-characters
+c=$(cursor_at 08b2-characters 4 9)
+[ "$c" -ge 9 ] && pass "typing % ( # \$ leaves the cursor at (4, 9)" || fail "a character moved the cursor ($c)"
 
 # Held down, an arrow repeats at the desktop's rate: from column 4 to the
 # right edge and no further, and back to the left edge.
