@@ -464,7 +464,7 @@ TEST(ReplayToolKeys, KeyNamesAreReadAndBadOnesRefused) {
     EXPECT_EQ(script[2].heldKey, 0) << "a code is delivered as it is, nothing held";
     EXPECT_EQ(script[3].heldKey, 0) << "37 is the character %";
     EXPECT_EQ(script[4].heldKey, plat::VK_END);
-    for (const char* bad : {"key 1 leftt\n", "key 1 p\n", "key 1 13x\n", "key 1\n", "key 1 tab tab\n"}) {
+    for (const char* bad : {"key 1 leftt\n", "key 1 p\n", "key 1 13x\n", "key 1\n", "key 1 tab tab\n", "key 1 +\n"}) {
         std::vector<replay::Command> none;
         EXPECT_FALSE(replay::Replay::parseScript(bad, &none, &error)) << bad;
     }

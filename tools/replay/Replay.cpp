@@ -333,7 +333,7 @@ bool Replay::parseScript(const std::string& text, std::vector<Command>* out, std
                 std::string k;
                 ok = bool(words >> k);
                 c.kind = Command::KEY;
-                if (ok && !k.empty() && (std::isdigit((unsigned char)k[0]) || k[0] == '-')) {
+                if (ok && !k.empty() && (std::isdigit((unsigned char)k[0]) || k[0] == '-' || k[0] == '+')) {
                     std::istringstream code(k);
                     ok = bool(code >> c.key) && code.peek() == EOF;
                 } else if (ok) {
