@@ -7,6 +7,7 @@
 #include "game/OptionsSprite.h"
 #include "game/QuadrillCanvas.h"
 #include "gfx/Cursor.h"
+#include "gfx/Image.h"
 #include "platform/Messages.h"
 #include "sprite/ButtonSprite.h"
 
@@ -361,6 +362,45 @@ TEST_F(Keys, CharactersThatShareTheArrowsCodesAndShortcutsAreNotPlay) {
     EXPECT_EQ(g()->getLevel(), 4);
     EXPECT_TRUE(r->key('P'));
     EXPECT_EQ(g()->getGameState(), Q::PAUSED);
+}
+
+// ---- the marks' picture
+
+TEST(KeyMark, AGoldRingOnTheEdgeWithADarkRimAndAGlowThatFades) {
+    const int w = 60, h = 30, m = KeyMarkSprite::MARGIN;
+    Image* img = KeyMarkSprite::drawFrame(w, h, 8, false);
+    ASSERT_NE(img, nullptr);
+    ASSERT_EQ(img->getWidth(), w + 2 * m);
+    ASSERT_EQ(img->getHeight(), h + 2 * m);
+    ASSERT_TRUE(img->isCompositing()) << "drawn with its alpha";
+    auto at = [&](int x, int y) { return img->getPixels()[size_t(y) * size_t(img->getWidth()) + size_t(x)]; };
+    auto alpha = [](uint32_t p) { return int(p >> 24); };
+    int midY = m + h / 2;
+    // On the left edge of the marked rectangle: opaque gold.
+    uint32_t ring = at(m, midY);
+    EXPECT_EQ(alpha(ring), 255);
+    EXPECT_GE(int((ring >> 16) & 0xFF), 240);
+    EXPECT_GE(int((ring >> 8) & 0xFF), 150);
+    EXPECT_LE(int(ring & 0xFF), 150);
+    // Just inside and outside the ring: the dark rim.
+    for (int x : {m - 2, m + 1}) {
+        uint32_t rim = at(x, midY);
+        EXPECT_GE(alpha(rim), 150) << x;
+        EXPECT_LE(int((rim >> 16) & 0xFF), 120) << x;
+    }
+    // Outward the glow fades to nothing; inside stays clear.
+    EXPECT_LT(alpha(at(1, midY)), alpha(at(m - 4, midY)));
+    EXPECT_EQ(alpha(at(0, 0)), 0);
+    EXPECT_EQ(alpha(at(m + w / 2, midY)), 0) << "what is marked shows through";
+    img->release();
+
+    Image* cursor = KeyMarkSprite::drawFrame(26, 26, 6, true);
+    ASSERT_NE(cursor, nullptr);
+    uint32_t inside = cursor->getPixels()[size_t(m + 13) * size_t(cursor->getWidth()) + size_t(m + 13)];
+    EXPECT_GT(alpha(inside), 0) << "the cursor lights its cell faintly";
+    EXPECT_LT(alpha(inside), 64);
+    cursor->release();
+    EXPECT_EQ(KeyMarkSprite::drawFrame(0, 10, 4, false), nullptr);
 }
 
 // ---- the replay tool: a game by keys is the game by clicks
