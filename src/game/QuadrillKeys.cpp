@@ -51,10 +51,10 @@ int QuadrillCanvas::navigationOf(int key) {
     // Ctrl and Alt combinations belong to the window layer and the desktop.
     if (keyIsDown(plat::VK_CONTROL) || keyIsDown(plat::VK_MENU)) return NAV_NONE;
     switch (key) {
-        case 9:
+        case '\t':
             return keyIsDown(plat::VK_SHIFT) ? NAV_PREVIOUS : NAV_NEXT;
-        case 13:
-        case 32:
+        case Event::KEY_RETURN:
+        case ' ':
             return NAV_PRESS;
         default:
             break;

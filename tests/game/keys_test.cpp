@@ -45,6 +45,7 @@ protected:
     void SetUp() override { open(); }
     void TearDown() override { delete r; }
     Q* g() { return r->game(); }
+    HighScoreSprite* highScores() { return static_cast<HighScoreSprite*>(g()->getSprite(Q::S_HIGH_SCORES)); }
     // A named key, as a script's `key T name` delivers it.
     bool press(const char* name) {
         const replay::NamedKey* k = replay::findNamedKey(name);
@@ -170,7 +171,7 @@ TEST_F(Keys, OptionsByKeysStoreTheVolumesAndTheStartLevel) {
     tabTo(Q::F_OPT_HIGH_SCORES);
     press("return");
     EXPECT_FALSE(o->isVisible());
-    EXPECT_TRUE(g()->getHighScorePanel()->isVisible());
+    EXPECT_TRUE(highScores()->isVisible());
     EXPECT_EQ(g()->getGameState(), Q::TITLE);
 
     // A game started by keys now begins at level 4.
@@ -205,7 +206,7 @@ TEST_F(Keys, TheMenuByKeysContinuesAndEndsAGame) {
     tabTo(Q::S_END_GAME);
     press("return");
     EXPECT_EQ(g()->getGameState(), Q::TITLE);
-    EXPECT_TRUE(g()->getHighScorePanel()->isVisible());
+    EXPECT_TRUE(highScores()->isVisible());
 }
 
 // ---- the cell cursor
@@ -323,7 +324,7 @@ TEST_F(Keys, NameEntryTakesSpaceReturnAndIgnoresTheOtherKeys) {
     press("return");
     tabTo(Q::S_END_GAME);
     press("return");
-    HighScoreSprite* hs = g()->getHighScorePanel();
+    HighScoreSprite* hs = highScores();
     ASSERT_TRUE(hs->isEnteringName());
     r->step();
     EXPECT_FALSE(g()->getFocusMark()->isVisible()) << "no focus while a name is typed";

@@ -62,9 +62,9 @@ namespace {
 const NamedKey kNamedKeys[] = {
     {"left", plat::VK_LEFT, plat::VK_LEFT, false},     {"right", plat::VK_RIGHT, plat::VK_RIGHT, false},
     {"up", plat::VK_UP, plat::VK_UP, false},           {"down", plat::VK_DOWN, plat::VK_DOWN, false},
-    {"tab", 9, plat::VK_TAB, false},                   {"shift+tab", 9, plat::VK_TAB, true},
-    {"return", 13, plat::VK_RETURN, false},            {"space", 32, plat::VK_SPACE, false},
-    {"escape", 27, plat::VK_ESCAPE, false},            {"home", plat::VK_HOME, plat::VK_HOME, false},
+    {"tab", '\t', plat::VK_TAB, false},                {"shift+tab", '\t', plat::VK_TAB, true},
+    {"return", Event::KEY_RETURN, plat::VK_RETURN, false}, {"space", ' ', plat::VK_SPACE, false},
+    {"escape", Event::KEY_ESCAPE, plat::VK_ESCAPE, false}, {"home", plat::VK_HOME, plat::VK_HOME, false},
     {"end", plat::VK_END, plat::VK_END, false},
 };
 }  // namespace
