@@ -9,3 +9,13 @@ add_dependencies(game_keys_tests quadrill_replay)
 if(TARGET quadrill_assets)
   add_dependencies(game_keys_tests quadrill_assets)
 endif()
+
+# The same through the real window layer and the game's threads.
+quadrill_test(game_keys_window_test LABEL integration
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/keys_window_test.cpp
+  DEPS quadrill_game quadrill_app PkgConfig::SDL2
+  ENV SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+  TIMEOUT 60)
+if(TARGET quadrill_assets)
+  add_dependencies(game_keys_window_test quadrill_assets)
+endif()

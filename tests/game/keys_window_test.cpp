@@ -1,0 +1,115 @@
+// Keyboard play through the real window layer (dummy video driver): SDL key
+// events become key messages and the key state, the canvas's key hook
+// queues them, the input thread makes the clicks. The arrows' codes are
+// also characters ("%" is Left's 37): only the held key counts.
+#include "app/MyFrame.h"
+#include "game/QuadrillCanvas.h"
+#include "lang/Geometry.h"
+#include "lang/Streams.h"
+#include "platform/window_test_util.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+GameCanvas* makeGame() { return new QuadrillCanvas(); }
+
+void pushKey(plat::Hwnd top, bool down, SDL_Scancode sc, SDL_Keycode kc, uint16_t mod, const char* text = nullptr,
+             bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = plat::sdlWindowId(top);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = kc;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+    if (text) {
+        SDL_Event t{};
+        t.type = SDL_TEXTINPUT;
+        t.text.windowID = e.key.windowID;
+        std::strncpy(t.text.text, text, sizeof t.text.text - 1);
+        SDL_PushEvent(&t);
+    }
+}
+
+void tap(plat::Hwnd top, SDL_Scancode sc, SDL_Keycode kc, uint16_t mod = 0, const char* text = nullptr) {
+    pushKey(top, true, sc, kc, mod, text);
+    pushKey(top, false, sc, kc, mod);
+}
+
+class KeysWindow : public ::testing::Test {
+protected:
+    std::string home;
+    void SetUp() override {
+        char tmpl[] = "/tmp/quadrill-keys-window-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        home = tmpl;
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        lang::resourceLibraryName = "Quadrill.dll";
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + home + "'";
+        (void)std::system(cmd.c_str());
+    }
+};
+
+TEST_F(KeysWindow, KeysFromTheWindowLayerStartAGameAndMoveTheCursor) {
+    MyFrame* f = new MyFrame(makeGame);
+    lang::Rectangle area(0, 0, MyFrame::WIDTH, MyFrame::HEIGHT);
+    ASSERT_TRUE(f->create(nullptr, &area));
+    plat::Hwnd top = f->getHwnd();
+    ASSERT_NE(top, nullptr);
+    GameCanvas* c = f->getCanvas();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->isInstanceOf("QuadrillCanvas"));
+    QuadrillCanvas* g = static_cast<QuadrillCanvas*>(c);
+    ASSERT_TRUE(wtest::pumpUntil([&] { return g->isRunning() && g->areAssetsSet(); }, 30000)) << "the title";
+
+    // Tab shows the focus on start; Return presses it.
+    tap(top, SDL_SCANCODE_TAB, SDLK_TAB);
+    ASSERT_TRUE(wtest::pumpUntil([&] { return g->isFocusShown(); }));
+    EXPECT_EQ(g->getFocus(), QuadrillCanvas::S_START);
+    tap(top, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    ASSERT_TRUE(wtest::pumpUntil([&] { return g->getGameState() == QuadrillCanvas::PLAYING; }));
+
+    // The first arrow shows the cursor; a held arrow's repeats move it.
+    tap(top, SDL_SCANCODE_DOWN, SDLK_DOWN);
+    ASSERT_TRUE(wtest::pumpUntil([&] { return g->isCursorShown(); }));
+    int col = g->getCursorCol(), row = g->getCursorRow();
+    pushKey(top, true, SDL_SCANCODE_LEFT, SDLK_LEFT, 0);
+    pushKey(top, true, SDL_SCANCODE_LEFT, SDLK_LEFT, 0, nullptr, true);
+    pushKey(top, true, SDL_SCANCODE_LEFT, SDLK_LEFT, 0, nullptr, true);
+    pushKey(top, false, SDL_SCANCODE_LEFT, SDLK_LEFT, 0);
+    EXPECT_TRUE(wtest::pumpUntil([&] { return g->getCursorCol() == col - 3; })) << g->getCursorCol();
+
+    // Shift+5 types "%", whose code is Left's; Shift+9 "(" is Down's.
+    pushKey(top, true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);
+    tap(top, SDL_SCANCODE_5, SDLK_5, KMOD_LSHIFT, "%");
+    tap(top, SDL_SCANCODE_9, SDLK_9, KMOD_LSHIFT, "(");
+    // Shift+Tab, still with Shift held: the focus shows on the pause button
+    // (where start was), the next one goes back round to the web button.
+    tap(top, SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT);
+    ASSERT_TRUE(wtest::pumpUntil([&] { return g->isFocusShown(); }));
+    EXPECT_EQ(g->getFocus(), QuadrillCanvas::S_PAUSE);
+    tap(top, SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT);
+    pushKey(top, false, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, 0);
+    EXPECT_TRUE(wtest::pumpUntil([&] { return g->getFocus() == QuadrillCanvas::S_WEB_BUTTON; }));
+    EXPECT_EQ(g->getCursorCol(), col - 3) << "the characters moved nothing";
+    EXPECT_EQ(g->getCursorRow(), row);
+    EXPECT_EQ(g->getGameState(), QuadrillCanvas::PLAYING);
+
+    plat::postMessage(top, plat::WM_CLOSE, 0, 0);
+    EXPECT_EQ(MyFrame::runMessageLoop(), 0);
+    f->finish();
+    f->release();
+}
+
+}  // namespace
