@@ -71,24 +71,29 @@ TEST_F(KeysWindow, KeysFromTheWindowLayerStartAGameAndMoveTheCursor) {
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(c->isInstanceOf("QuadrillCanvas"));
     QuadrillCanvas* g = static_cast<QuadrillCanvas*>(c);
+    // The game's threads write what we read: read it under the monitor.
+    auto read = [g](auto get) {
+        lang::SyncLock s(g);
+        return get();
+    };
     ASSERT_TRUE(wtest::pumpUntil([&] { return g->isRunning() && g->areAssetsSet(); }, 30000)) << "the title";
 
     // Tab shows the focus on start; Return presses it.
     tap(top, SDL_SCANCODE_TAB, SDLK_TAB);
-    ASSERT_TRUE(wtest::pumpUntil([&] { return g->isFocusShown(); }));
-    EXPECT_EQ(g->getFocus(), QuadrillCanvas::S_START);
+    ASSERT_TRUE(wtest::pumpUntil([&] { return read([g] { return g->isFocusShown(); }); }));
+    EXPECT_EQ(read([g] { return g->getFocus(); }), QuadrillCanvas::S_START);
     tap(top, SDL_SCANCODE_RETURN, SDLK_RETURN);
-    ASSERT_TRUE(wtest::pumpUntil([&] { return g->getGameState() == QuadrillCanvas::PLAYING; }));
+    ASSERT_TRUE(wtest::pumpUntil([&] { return read([g] { return g->getGameState(); }) == QuadrillCanvas::PLAYING; }));
 
     // The first arrow shows the cursor; a held arrow's repeats move it.
     tap(top, SDL_SCANCODE_DOWN, SDLK_DOWN);
-    ASSERT_TRUE(wtest::pumpUntil([&] { return g->isCursorShown(); }));
-    int col = g->getCursorCol(), row = g->getCursorRow();
+    ASSERT_TRUE(wtest::pumpUntil([&] { return read([g] { return g->isCursorShown(); }); }));
+    int col = read([g] { return g->getCursorCol(); }), row = read([g] { return g->getCursorRow(); });
     pushKey(top, true, SDL_SCANCODE_LEFT, SDLK_LEFT, 0);
     pushKey(top, true, SDL_SCANCODE_LEFT, SDLK_LEFT, 0, nullptr, true);
     pushKey(top, true, SDL_SCANCODE_LEFT, SDLK_LEFT, 0, nullptr, true);
     pushKey(top, false, SDL_SCANCODE_LEFT, SDLK_LEFT, 0);
-    EXPECT_TRUE(wtest::pumpUntil([&] { return g->getCursorCol() == col - 3; })) << g->getCursorCol();
+    EXPECT_TRUE(wtest::pumpUntil([&] { return read([g] { return g->getCursorCol(); }) == col - 3; })) << read([g] { return g->getCursorCol(); });
 
     // Shift+5 types "%", whose code is Left's; Shift+9 "(" is Down's.
     pushKey(top, true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);
@@ -97,14 +102,14 @@ TEST_F(KeysWindow, KeysFromTheWindowLayerStartAGameAndMoveTheCursor) {
     // Shift+Tab, still with Shift held: the focus shows on the pause button
     // (where start was), the next one goes back round to the web button.
     tap(top, SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT);
-    ASSERT_TRUE(wtest::pumpUntil([&] { return g->isFocusShown(); }));
-    EXPECT_EQ(g->getFocus(), QuadrillCanvas::S_PAUSE);
+    ASSERT_TRUE(wtest::pumpUntil([&] { return read([g] { return g->isFocusShown(); }); }));
+    EXPECT_EQ(read([g] { return g->getFocus(); }), QuadrillCanvas::S_PAUSE);
     tap(top, SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT);
     pushKey(top, false, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, 0);
-    EXPECT_TRUE(wtest::pumpUntil([&] { return g->getFocus() == QuadrillCanvas::S_WEB_BUTTON; }));
-    EXPECT_EQ(g->getCursorCol(), col - 3) << "the characters moved nothing";
-    EXPECT_EQ(g->getCursorRow(), row);
-    EXPECT_EQ(g->getGameState(), QuadrillCanvas::PLAYING);
+    EXPECT_TRUE(wtest::pumpUntil([&] { return read([g] { return g->getFocus(); }) == QuadrillCanvas::S_WEB_BUTTON; }));
+    EXPECT_EQ(read([g] { return g->getCursorCol(); }), col - 3) << "the characters moved nothing";
+    EXPECT_EQ(read([g] { return g->getCursorRow(); }), row);
+    EXPECT_EQ(read([g] { return g->getGameState(); }), QuadrillCanvas::PLAYING);
 
     plat::postMessage(top, plat::WM_CLOSE, 0, 0);
     EXPECT_EQ(MyFrame::runMessageLoop(), 0);
