@@ -153,6 +153,53 @@ TEST(ResourceStream, MissingOrDamagedLibraryGivesEmptyStreamAndErrorText) {
     resourceLibraryName = "";
 }
 
+TEST(AssetOpener, PlusNamesAResourceAnythingElseAFile) {
+    std::string dir = tempDir();
+    std::string lib = dir + "/Assets.dll";
+    writeLibrary(lib, {{"FILE/datfile", "from the library"}});
+    writeFile(dir + "/datfile", "from the folder");
+    resourceLibraryName = lib.c_str();
+
+    EXPECT_TRUE(isResourceName(String("+datfile")));
+    EXPECT_FALSE(isResourceName(String("datfile")));
+    EXPECT_FALSE(isResourceName(String("")));
+    // A resource name stays as it is; a file name is joined to the folder.
+    EXPECT_STREQ(assetPath(String("+datfile"), String(dir.c_str())).text(), "+datfile");
+    EXPECT_STREQ(assetPath(String("datfile"), String(dir.c_str())).text(), (dir + "/datfile").c_str());
+
+    struct Case { std::string path, bytes; } cases[] = {
+        {"+datfile", "from the library"},
+        {dir + "/datfile", "from the folder"},
+    };
+    for (const Case& c : cases) {
+        InputStream* in = openAsset(String(c.path.c_str()));
+        EXPECT_EQ(readAll(*in), c.bytes) << c.path;
+        in->close();
+        in->release();
+    }
+    EXPECT_EQ(plat::libraryLoadCount(lib.c_str()), 0);   // the resource stream let go of the library
+    try {
+        InputStream* in = openAsset(String((dir + "/missing").c_str()));
+        in->release();
+        FAIL() << "opened a missing file";
+    } catch (Exception* e) {
+        e->release();
+    }
+    resourceLibraryName = "";
+}
+
+TEST(AssetOpener, AQuietResourceStreamDoesNotReportAMissingLibrary) {
+    std::string dir = tempDir();
+    for (bool quiet : {false, true}) {
+        Reporter r;
+        resourceLibraryName = (dir + "/Absent.dll").c_str();
+        ByteArrayInputStream s(String("+datfile"), quiet);
+        EXPECT_EQ(s.getSize(), 0);
+        EXPECT_EQ(captured.empty(), quiet) << captured;
+    }
+    resourceLibraryName = "";
+}
+
 namespace {
 
 struct Token { int type; std::string text; double number; };
