@@ -16,27 +16,26 @@ bool InputThread::isInstanceOf(const char* name) {
 void InputThread::run() {
     lang::Vector* queue = canvas->getEventQueue();
     while (!stopRequested) {
-        Event* taken = nullptr;
         try {
             {
-                SyncLock q(queue);
-                if (queue->size() > 0) {
-                    taken = static_cast<Event*>(queue->elementAt(0));
-                    canvas->currentEvent = taken;
-                    taken->addRef();
-                    queue->removeElementAt(0);
+                // Held until dispatchEvent is done with it, on every path.
+                lang::Ref<Event> taken;
+                {
+                    SyncLock q(queue);
+                    if (queue->size() > 0) {
+                        taken.reset(static_cast<Event*>(queue->elementAt(0)));
+                        canvas->currentEvent = taken.get();
+                        queue->removeElementAt(0);
+                    }
                 }
+                canvas->dispatchEvent();
+                canvas->currentEvent = nullptr;
             }
-            canvas->dispatchEvent();
-            if (taken) taken->release();
-            taken = nullptr;
-            canvas->currentEvent = nullptr;
             SyncLock q(queue);
             while (queue->size() == 0 && !stopRequested) queue->wait(WAIT_MS);
         } catch (lang::Exception* e) {
             reportUnexpected(e);
             e->release();
-            if (taken) taken->release();
             canvas->currentEvent = nullptr;
         }
     }
