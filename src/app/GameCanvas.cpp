@@ -401,7 +401,7 @@ void GameCanvas::paintSprites() {
     if (statusShown) {
         // The status box: filled black, and the white it is set up with
         // draws nothing (the status text is never drawn on the running
-        // canvas). That is the design's look; keep both steps.
+        // canvas). That is how the game always looked; keep both steps.
         Ref<Graphics> box = Ref<Graphics>::adopt(bufferGraphics->create());
         box->setColor(&lang::black);
         lang::Dimension d = getSize();

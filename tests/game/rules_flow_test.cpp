@@ -30,7 +30,7 @@ int ticksInState(Game& game, int limit = 5000) {
 }  // namespace
 
 TEST(RulesLevels, TableAndFormula) {
-    // The level table as the design writes it, a dash (the colours stay as
+    // The level table as the game's rules give it, a dash (the colours stay as
     // they were) as 0; from level 13 on its formula.
     struct Row { int level, rows, period, colours, initial; };
     std::vector<Row> table = {
