@@ -46,6 +46,10 @@ bool LoaderFrame::keyDown(Event*, int key) {
     return false;
 }
 
+// F11 and Alt+Enter switch for this run only, as Escape leaves: the
+// stored choice stays the options panel's.
+void LoaderFrame::fullScreenKey() { setFullScreen(!fullScreen); }
+
 void LoaderFrame::windowPosChanged() {
     if (plat::isIconic(hwnd)) {
         if (canvas) canvas->iconified();
@@ -61,6 +65,13 @@ void LoaderFrame::dispose() {
 }
 
 void LoaderFrame::onDestroy() {
+    // A size the player gave the window is kept for the next start.
+    int vw = 0, vh = 0;
+    if (user && hwnd && plat::getViewSize(hwnd, &vw, &vh) && launchViewWidth > 0 &&
+        (vw != launchViewWidth || vh != launchViewHeight)) {
+        settings::write(user.get(), settings::WINDOW_WIDTH, vw);
+        settings::write(user.get(), settings::WINDOW_HEIGHT, vh);
+    }
     loaderThread.reset();
     if (canvas) {
         canvas->stop();
@@ -93,6 +104,16 @@ void LoaderFrame::launch(GameCanvas* c, const String& listName, const String& se
     setForeground(&lang::white);
     user = lang::newRef<User>();
     user->open(settingsName);
+    // The window's size on the desktop: the player's last one while it
+    // still fits the screen, else the largest whole multiple of the picture
+    // that fits in most of it.
+    if (hwnd) {
+        int vw = settings::read(user.get(), settings::WINDOW_WIDTH);
+        int vh = settings::read(user.get(), settings::WINDOW_HEIGHT);
+        if (!plat::viewFits(hwnd, vw, vh) && !plat::defaultViewSize(hwnd, &vw, &vh)) vw = vh = 0;
+        if (vw > 0 && vh > 0) plat::setViewSize(hwnd, vw, vh);
+        plat::getViewSize(hwnd, &launchViewWidth, &launchViewHeight);
+    }
     int depth = plat::screenPlanes() * plat::screenBitsPerPixel();
     int fs = settings::read(user.get(), settings::FULL_SCREEN, settings::fullScreenDefault(depth));
     if (fs == 1) setFullScreen(true);

@@ -28,6 +28,7 @@ public:
     void onDestroy() override;
     void onClose() override;
     void activate(bool active) override;
+    void fullScreenKey() override;
 
     virtual AudioClip* loadAudio(const lang::String& name, bool unmarked);
     virtual void launch(GameCanvas* c, const lang::String& listName, const lang::String& settingsName);
@@ -69,6 +70,8 @@ protected:
     lang::String directory;
 
 private:
+    int launchViewWidth = 0, launchViewHeight = 0;   // the window's size on the desktop at launch
+
     // Loads every asset of the list; false when loading ended early and
     // the canvas must not be started.
     bool loadAssets();

@@ -12,6 +12,8 @@
 // | SCORE<i>      | number | none: table entry i missing | User::addScore                   | User::open                       |
 // | SCORENAME<i>  | text   | ""                          | User::addScore                   | User::open                       |
 // | LEVEL<i>      | number | 0                           | User::addScore                   | User::open                       |
+// | WINDOWWIDTH   | number | 0: the first size (**)      | LoaderFrame::onDestroy           | LoaderFrame::launch              |
+// | WINDOWHEIGHT  | number | 0: the first size (**)      | LoaderFrame::onDestroy           | LoaderFrame::launch              |
 //
 // i runs from 0 to 9 (User::kTableSize), in decimal without leading zeros;
 // User::clearScores deletes all thirty.
@@ -21,6 +23,11 @@
 // options panel's knob starts at 255 when nothing is stored, so the first
 // close of the panel stores and applies 255. Making them equal would change
 // what a player's existing (missing) setting does.
+//
+// (**) The window's size on the desktop (its view; the picture stays 640
+// by 480), stored only when the player changed it during the run, and used
+// while it fits the screen; otherwise the largest whole multiple of the
+// picture that fits in most of the screen (plat::defaultViewSize).
 #pragma once
 
 class User;
@@ -39,6 +46,8 @@ const Number VOLUME_FX{"VOLUMEFX", 255};
 const Number VOLUME_MUSIC{"VOLUMEMUSIC", 120};
 const int VOLUME_MUSIC_KNOB_DEFAULT = 255;   // the options panel's, see (*) above
 const Number START_LEVEL{"STARTLEVEL", 1};
+const Number WINDOW_WIDTH{"WINDOWWIDTH", 0};
+const Number WINDOW_HEIGHT{"WINDOWHEIGHT", 0};
 
 // Prefixes of the score table's values.
 const char* const SCORE = "SCORE";

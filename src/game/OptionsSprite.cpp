@@ -148,11 +148,12 @@ int OptionsSprite::mouseDown(Event* e) {
     if (buttonHit(highScoreButton, px, py)) return HIGH_SCORES;
     if (within(fullScreenMark, px, py)) {
         bool on = !fullScreenMark->isVisible();
-        settings::write(user.get(), settings::FULL_SCREEN, on ? 1 : 0);
         fullScreenMark->setVisible(on);
         if (frameIsFullScreen() != on) switchFullScreen(on);
-        // A refused switch leaves the mark telling the truth.
+        // A refused switch leaves the mark and the stored choice telling the
+        // truth: a next start must not try again what this one could not do.
         fullScreenMark->setVisible(frameIsFullScreen());
+        settings::write(user.get(), settings::FULL_SCREEN, frameIsFullScreen() ? 1 : 0);
     } else if (within(effectsKnob, px, py) || within(musicKnob, px, py)) {
         dragKnob = within(effectsKnob, px, py) ? effectsKnob.get() : musicKnob.get();
         grabOffset = px - dragKnob->getX();

@@ -212,7 +212,19 @@ plat::LResult Component::handleMessage(uint32_t message, plat::WParam wParam, pl
         release();   // the window's reference; windowProc still holds one
         return 0;
     case plat::WM_KEYDOWN:
+        // F11 and Alt+Enter belong to the frame, whatever has the focus: as
+        // a key press F11 would read as "z" (122) to the game.
+        if (wParam == plat::VK_F11) {
+            if (!(uint32_t(lParam) & plat::KF_REPEAT)) onFullScreenKey();
+            return 0;
+        }
         onKeyDown(wParam, lParam);
+        break;
+    case plat::WM_SYSKEYDOWN:
+        if (wParam == plat::VK_RETURN && (uint32_t(lParam) & plat::KF_ALTDOWN)) {
+            if (!(uint32_t(lParam) & plat::KF_REPEAT)) onFullScreenKey();
+            return 0;
+        }
         break;
     case plat::WM_KEYUP:
         onKeyUp(wParam);
@@ -257,6 +269,12 @@ void Component::onKeyDown(plat::WParam wParam, plat::LParam lParam) {
     for (Component* c = this; c; c = c->getParent())
         if (c->keyDown(e, key)) break;
     e->release();
+}
+
+void Component::onFullScreenKey() {
+    Component* top = this;
+    while (top->getParent()) top = top->getParent();
+    if (top->isInstanceOf("Frame")) static_cast<Frame*>(top)->fullScreenKey();
 }
 
 void Component::onKeyUp(plat::WParam wParam) {

@@ -98,6 +98,7 @@ protected:
 private:
     void onKeyDown(plat::WParam wParam, plat::LParam lParam);
     void onKeyUp(plat::WParam wParam);
+    void onFullScreenKey();   // F11, Alt+Enter: the top frame's fullScreenKey
     void onMouse(uint32_t message, plat::LParam lParam);
     void onCaptureChanged();
     void onActivate(plat::WParam wParam, plat::LParam lParam);

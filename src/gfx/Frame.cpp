@@ -52,6 +52,8 @@ void Frame::onClose() {
     if (hwnd) plat::destroyWindow(hwnd);
 }
 
+void Frame::fullScreenKey() {}
+
 void Frame::activate(bool active) {
     plat::Hwnd f = focusWindow.load();
     if (active && f) plat::postMessage(f, UM_SETFOCUS, 0, 0);

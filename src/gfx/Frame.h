@@ -22,6 +22,9 @@ public:
     virtual void onClose();
     // The default gives the focus back to the focus window on activation.
     virtual void activate(bool active);
+    // F11 or Alt+Enter was pressed in this frame or a window inside it.
+    // The default does nothing.
+    virtual void fullScreenKey();
 
     void setFullScreen(bool on);
     bool isFullScreen() const { return fullScreen; }

@@ -4,8 +4,11 @@
 #include "platform/Sync.h"
 #include "platform/Window.h"
 #include "platform/WindowInternal.h"
+#include "platform/X11Probe.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace plat {
 
@@ -39,44 +42,117 @@ Window* switchTarget() {
     return nullptr;
 }
 
-// Whether the window really has the switched size: the display must be in
-// a mode of that size and the window as large. SDL reports the mode's size
-// for the window at once, so give the desktop a moment and look at what it
-// did to the display.
-bool switchHeld(Window* w, int width, int height) {
+// The modes a display offers the program: its own, and the picture's
+// 640 by 480 at 32 bits wherever the display has no such mode: switching
+// to any of them covers the screen with the scaled picture, so a monitor
+// never changes its real mode.
+std::vector<SDL_DisplayMode> offeredModes(int display) {
+    std::vector<SDL_DisplayMode> out;
+    int n = SDL_GetNumDisplayModes(display);
+    bool picture = false;
+    for (int i = 0; i < n; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+        out.push_back(m);
+        if (m.w == 640 && m.h == 480 && SDL_BYTESPERPIXEL(m.format) == 4) picture = true;
+    }
+    if (!picture) {
+        SDL_DisplayMode m{};
+        SDL_GetDesktopDisplayMode(display, &m);
+        m.format = SDL_PIXELFORMAT_RGB888;
+        m.w = 640;
+        m.h = 480;
+        out.push_back(m);
+    }
+    return out;
+}
+
+bool refuseForTesting = false;
+
+// The screen the window covers: the display's bounds.
+Rect displayRect(Window* w) {
+    SDL_Rect b{0, 0, 0, 0};
+    SDL_GetDisplayBounds(displayOf(w), &b);
+    return Rect{b.x, b.y, b.x + b.w, b.y + b.h};
+}
+
+// Where the window really is. SDL reports a full-screen window's new size
+// at once, whatever the desktop did; on X11 the server knows.
+Rect realRect(Window* w) {
+    Rect r;
+    if (x11WindowRect(w->sdl, &r)) return r;
+    int x = 0, y = 0, ww = 0, wh = 0;
+    SDL_GetWindowPosition(w->sdl, &x, &y);
+    SDL_GetWindowSize(w->sdl, &ww, &wh);
+    return Rect{x, y, x + ww, y + wh};
+}
+
+// Whether the window really covers its screen; give the desktop a moment.
+bool switchHeld(Window* w) {
     uint64_t until = nowMs() + 400;
+    bool x11 = videoDriver == "x11";
     for (;;) {
         SDL_PumpEvents();   // no messages are sent from here
-        SDL_DisplayMode cur;
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(w->sdl, &ww, &wh);
-        bool ok = SDL_GetCurrentDisplayMode(displayOf(w), &cur) == 0 && cur.w == width &&
-                  cur.h == height && ww == width && wh == height;
+        Rect want = displayRect(w), got = realRect(w);
+        bool ok = got.width() == want.width() && got.height() == want.height() &&
+                  (!x11 || (got.left == want.left && got.top == want.top));
         if (ok) return true;
         if (nowMs() >= until) return false;
         sleep(10);
     }
 }
 
+// Covers the screen: SDL's desktop full screen, or, where no window
+// manager would carry that out (a bare X server), a borderless window over
+// the display.
+bool cover(Window* w) {
+    if (videoDriver == "x11" && !x11HasWindowManager(w->sdl)) {
+        Rect d = displayRect(w);
+        {
+            Lock g(mutex);
+            w->covering = true;
+        }
+        SDL_SetWindowBordered(w->sdl, SDL_FALSE);
+        SDL_SetWindowPosition(w->sdl, d.left, d.top);
+        SDL_SetWindowSize(w->sdl, d.width(), d.height());
+        return true;
+    }
+    return SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
 void leaveFullscreen(Window* w) {
-    if (w->sdl) SDL_SetWindowFullscreen(w->sdl, 0);
+    bool covered;
+    {
+        Lock g(mutex);
+        covered = w->covering;
+        w->covering = false;
+    }
+    if (w->sdl) {
+        if (covered)
+            SDL_SetWindowBordered(w->sdl, (w->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+        else
+            SDL_SetWindowFullscreen(w->sdl, 0);
+    }
     Rect back;
+    int vw, vh;
+    Point at;
     {
         Lock g(mutex);
         w->fullscreen = false;
         w->fullscreenPending = false;
         back = w->windowedRect;
         if (!back.empty()) w->rect = back;
+        viewSizeLocked(w, &vw, &vh);
+        at = viewPosFor(w, w->rect.left, w->rect.top);
     }
-    if (!back.empty()) {
-        resizeFramebuffer(w, back.width(), back.height());
-        if (w->sdl) {
-            SDL_SetWindowSize(w->sdl, std::max(back.width(), 1), std::max(back.height(), 1));
-            SDL_SetWindowPosition(w->sdl, back.left, back.top);
-        }
-        Lock g(mutex);
-        invalidateLocked(w, nullptr, true, true);
+    if (!back.empty()) resizeFramebuffer(w, back.width(), back.height());
+    if (w->sdl) {
+        SDL_SetWindowSize(w->sdl, std::max(vw, 1), std::max(vh, 1));
+        SDL_SetWindowPosition(w->sdl, at.x, at.y);
     }
+    markAllDirty(w);
+    Lock g(mutex);
+    invalidateLocked(w, nullptr, true, true);
 }
 
 }  // namespace
@@ -87,8 +163,9 @@ bool enumDisplaySettings(int index, DevMode* mode) {
     if (index == ENUM_CURRENT_SETTINGS) {
         if (SDL_GetCurrentDisplayMode(0, &m) != 0) return false;
     } else {
-        if (index < 0 || index >= SDL_GetNumDisplayModes(0)) return false;
-        if (SDL_GetDisplayMode(0, index, &m) != 0) return false;
+        std::vector<SDL_DisplayMode> modes = offeredModes(0);
+        if (index < 0 || index >= int(modes.size())) return false;
+        m = modes[size_t(index)];
     }
     toDevMode(m, mode);
     return true;
@@ -118,39 +195,20 @@ int changeDisplaySettings(const DevMode* mode, uint32_t flags) {
         return DISP_CHANGE_BADMODE;
     int width = int(mode->pelsWidth), height = int(mode->pelsHeight);
     Window* w = switchTarget();
-    int display = displayOf(w);
-    // A mode of exactly that size, preferring the asked bits per pixel.
-    SDL_DisplayMode chosen{};
-    bool found = false;
-    int n = SDL_GetNumDisplayModes(display);
-    for (int i = 0; i < n; ++i) {
-        SDL_DisplayMode m;
-        if (SDL_GetDisplayMode(display, i, &m) != 0 || m.w != width || m.h != height) continue;
-        bool bppMatch = !(mode->fields & DM_BITSPERPEL) ||
-                        uint32_t(SDL_BYTESPERPIXEL(m.format) * 8) == mode->bitsPerPel;
-        if (!found || bppMatch) {
-            chosen = m;
-            if (bppMatch) {
-                found = true;
-                break;
-            }
-            found = true;
-        }
-    }
-    if (!found) return DISP_CHANGE_BADMODE;
+    bool offered = false;
+    for (const SDL_DisplayMode& m : offeredModes(displayOf(w)))
+        if (m.w == width && m.h == height) offered = true;
+    if (!offered) return DISP_CHANGE_BADMODE;
     if (!w || !w->sdl) return DISP_CHANGE_FAILED;
     bool visible;
     {
         Lock g(mutex);
-        if (w->fullscreen && w->fullscreenW == width && w->fullscreenH == height)
-            return DISP_CHANGE_SUCCESSFUL;
-        if (!w->fullscreen) w->windowedRect = w->rect;
+        if (w->fullscreen) return DISP_CHANGE_SUCCESSFUL;   // every mode looks the same: the screen, covered
+        w->windowedRect = w->rect;
         visible = (w->style & WS_VISIBLE) != 0;
     }
-    chosen.refresh_rate = 0;   // the system picks the frequency
-    if (SDL_SetWindowDisplayMode(w->sdl, &chosen) != 0 ||
-        SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN) != 0) {
-        SDL_SetWindowFullscreen(w->sdl, 0);
+    if (refuseForTesting || !cover(w)) {
+        leaveFullscreen(w);
         return DISP_CHANGE_FAILED;
     }
     {
@@ -160,13 +218,16 @@ int changeDisplaySettings(const DevMode* mode, uint32_t flags) {
         w->fullscreenH = height;
         w->fullscreenPending = !visible;
     }
+    markAllDirty(w);
     if (!visible) return DISP_CHANGE_SUCCESSFUL;   // checked when shown
-    if (!switchHeld(w, width, height)) {
+    if (!switchHeld(w)) {
         leaveFullscreen(w);
         return DISP_CHANGE_FAILED;
     }
     return DISP_CHANGE_SUCCESSFUL;
 }
+
+void refuseFullScreenForTesting(bool refuse) { refuseForTesting = refuse; }
 
 bool isDisplaySwitched() {
     Lock g(mutex);
@@ -178,24 +239,22 @@ bool isDisplaySwitched() {
 namespace wm {
 
 void fullscreenOnShow(Window* w) {
-    int width, height;
     {
         Lock g(mutex);
         if (!w->fullscreenPending) return;
         w->fullscreenPending = false;
-        width = w->fullscreenW;
-        height = w->fullscreenH;
     }
-    if (!switchHeld(w, width, height)) {
-        std::fprintf(stderr, "window: the display kept its mode; staying windowed\n");
+    if (!switchHeld(w)) {
+        std::fprintf(stderr, "window: the desktop kept the window from covering the screen; staying windowed\n");
         leaveFullscreen(w);
     }
 }
 
 void fullscreenOnDestroy(Window* w) {
-    if (w->fullscreen && w->sdl) SDL_SetWindowFullscreen(w->sdl, 0);
+    if (w->fullscreen && !w->covering && w->sdl) SDL_SetWindowFullscreen(w->sdl, 0);
     Lock g(mutex);
     w->fullscreen = false;
+    w->covering = false;
     w->fullscreenPending = false;
 }
 

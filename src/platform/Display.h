@@ -18,22 +18,26 @@ struct DevMode {
 };
 
 // The index-th mode of the primary display (index 0, 1, ... until false),
-// or its current mode for ENUM_CURRENT_SETTINGS.
+// or its current mode for ENUM_CURRENT_SETTINGS. Every display offers a
+// 640 by 480 mode at 32 bits per pixel, listed after its own modes when it
+// has none of its own.
 bool enumDisplaySettings(int index, DevMode* mode);
 
-// With CDS_FULLSCREEN and a mode: switches the display to that size (the
-// bits per pixel are taken as a wish; the frequency is the system's) for
-// the program's top-level windows: the active one, or the first visible,
-// or the first made. The switch counts only when the window really gets a
-// client area of the asked size; anything else is undone and reported as
-// DISP_CHANGE_FAILED. DISP_CHANGE_BADMODE when the display offers no mode
-// of that size. A window that is hidden at the switch is switched (and
-// checked) when it is shown; if the check fails then, it comes back
-// windowed at its old place.
-// With null: back to the desktop's mode; every switched window becomes
-// windowed again at its place from before the switch.
-// DISP_CHANGE_SUCCESSFUL. (flags other than CDS_FULLSCREEN are ignored:
-// nothing is stored for later sessions.)
+// With CDS_FULLSCREEN and a mode the display offers (by size; the bits per
+// pixel are taken as a wish): the program's top-level window (the active
+// one, or the first visible, or the first made) covers its screen, its
+// client area shown scaled (see the view in Window.h). The monitor keeps
+// its real mode: SDL's desktop full screen, or a borderless window over
+// the display where no window manager would carry that out. The switch
+// counts only when the window really covers the screen; anything else is
+// undone and reported as DISP_CHANGE_FAILED, the window left where it
+// was. DISP_CHANGE_BADMODE for a size the display does not offer. A window
+// that is hidden at the switch is checked when it is shown; if the check
+// fails then, it comes back windowed at its old place.
+// With null: every switched window becomes windowed again at its place and
+// view size from before the switch. DISP_CHANGE_SUCCESSFUL.
+// (flags other than CDS_FULLSCREEN are ignored: nothing is stored for later
+// sessions.)
 int changeDisplaySettings(const DevMode* mode, uint32_t flags);
 // True while a full-screen switch is in force.
 bool isDisplaySwitched();
@@ -49,5 +53,9 @@ int getSystemMetrics(int index);
 // ordinary X11 desktop of depth 24), planes 1. 32 when no display is known.
 int screenBitsPerPixel();
 int screenPlanes();
+
+// ---- test support ----
+// Makes every full-screen switch fail as a desktop that refuses one would.
+void refuseFullScreenForTesting(bool refuse);
 
 }  // namespace plat

@@ -221,6 +221,17 @@ void lateText(const char* text) {
     }
 }
 
+// A mouse position SDL gave in a window's view, in its client coordinates.
+Point fromView(uint32_t sdlId, int x, int y) {
+    Window* top;
+    {
+        Lock g(mutex);
+        top = windowFromSdlId(sdlId);
+    }
+    return top ? mouseToClient(top, x, y) : Point{x, y};
+}
+
+// x, y: client coordinates of the top-level window SDL named.
 void handleMouse(uint32_t sdlId, int x, int y, uint32_t message, uint32_t buttons, int wheel) {
     QueuedMsg q;
     q.raw = QueuedMsg::Mouse;
@@ -266,36 +277,34 @@ void handleWindowEvent(const SDL_WindowEvent& we) {
         break;
     case SDL_WINDOWEVENT_MOVED: {
         Rect r;
+        Point to;
         {
             Lock g(mutex);
+            // A full-screen window's place is the program's, not the desktop's.
+            if (w->fullscreen || w->covering) break;
             r = w->rect;
+            to = clientPosFor(w, we.data1, we.data2);
         }
-        if (we.data1 != r.left || we.data2 != r.top)
-            desktopMovedOrSized(w, we.data1, we.data2, r.width(), r.height(),
-                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (to.x != r.left || to.y != r.top)
+            desktopMovedOrSized(w, to.x, to.y, r.width(), r.height(), SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
     }
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
         Rect r;
-        bool fixed;
+        bool scaled;
         {
             Lock g(mutex);
             r = w->rect;
-            fixed = !(w->style & WS_THICKFRAME) && !w->fullscreen;
+            scaled = scaledView(w);
         }
-        if (we.data1 == r.width() && we.data2 == r.height()) {
-            w->refusedResizes = 0;
+        if (scaled) {
+            // The client keeps its size: the picture is scaled to the view.
+            viewResized(w, we.data1, we.data2);
             break;
         }
-        if (fixed && w->refusedResizes < 2) {
-            // The window has no sizing border: put its size back (but give
-            // in to a desktop that insists).
-            ++w->refusedResizes;
-            SDL_SetWindowSize(w->sdl, std::max(r.width(), 1), std::max(r.height(), 1));
-            break;
-        }
-        desktopMovedOrSized(w, r.left, r.top, we.data1, we.data2,
-                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (we.data1 != r.width() || we.data2 != r.height())
+            desktopMovedOrSized(w, r.left, r.top, we.data1, we.data2,
+                                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
     }
     case SDL_WINDOWEVENT_MINIMIZED: {
@@ -357,8 +366,10 @@ void handleWindowEvent(const SDL_WindowEvent& we) {
         break;
     }
     case SDL_WINDOWEVENT_ENTER: {
-        int x = 0, y = 0;
-        SDL_GetMouseState(&x, &y);
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        Point c = mouseToClient(w, mx, my);
+        int x = c.x, y = c.y;
         Window* t;
         {
             Lock g(mutex);
@@ -484,10 +495,12 @@ void handleSdlEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
         handleWindowEvent(e.window);
         break;
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
         currentButtons = e.motion.state;
-        handleMouse(e.motion.windowID, e.motion.x, e.motion.y, WM_MOUSEMOVE, e.motion.state, 0);
+        Point c = fromView(e.motion.windowID, e.motion.x, e.motion.y);
+        handleMouse(e.motion.windowID, c.x, c.y, WM_MOUSEMOVE, e.motion.state, 0);
         break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         bool down = e.type == SDL_MOUSEBUTTONDOWN;
@@ -500,7 +513,8 @@ void handleSdlEvent(const SDL_Event& e) {
         case SDL_BUTTON_MIDDLE: msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
         default: return;
         }
-        handleMouse(e.button.windowID, e.button.x, e.button.y, msg, currentButtons, 0);
+        Point c = fromView(e.button.windowID, e.button.x, e.button.y);
+        handleMouse(e.button.windowID, c.x, c.y, msg, currentButtons, 0);
         break;
     }
     case SDL_MOUSEWHEEL: {

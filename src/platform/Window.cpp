@@ -288,6 +288,7 @@ void destroyTree(Window* w, bool sendDestroy = true) {
     purgeWindow(w);
     if (top) {
         fullscreenOnDestroy(top);
+        dropPresenter(top);
         if (top->sdl) SDL_DestroyWindow(top->sdl);
         top->sdl = nullptr;
         top->sdlId = 0;
@@ -373,7 +374,7 @@ Hwnd createWindow(uint32_t exStyle, const char* className, const char* title,
             y = wa.top + (wa.height() - height) / 2;
         }
         w->rect = Rect{x, y, x + width, y + height};
-        uint32_t flags = SDL_WINDOW_HIDDEN;
+        uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
         if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
         if (style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) flags |= SDL_WINDOW_RESIZABLE;
         if (w->topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
@@ -384,6 +385,8 @@ Hwnd createWindow(uint32_t exStyle, const char* className, const char* title,
             return nullptr;
         }
         w->sdlId = SDL_GetWindowID(w->sdl);
+        // A scaled view may shrink to half the picture, not to nothing.
+        if (!(style & WS_THICKFRAME)) SDL_SetWindowMinimumSize(w->sdl, std::max(width / 2, 1), std::max(height / 2, 1));
         resizeFramebuffer(w, width, height);
     }
     {

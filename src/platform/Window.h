@@ -232,6 +232,27 @@ bool screenToClient(Hwnd hwnd, Point* pt);
 // layer draws no frame, so rc is left as it is. True.
 bool adjustWindowRectEx(Rect* rc, uint32_t style, bool menu, uint32_t exStyle);
 
+// ---- the view ----
+// A top-level window without a sizing border (WS_THICKFRAME) keeps the
+// client size it was made with whatever its size on the desktop, its view:
+// the client area is shown scaled into the view with its aspect kept and
+// black bars where the shapes differ (nearest neighbour at whole factors,
+// smooth otherwise; on a HiDPI display the view's pixels count). The mouse
+// is mapped back: a point on a bar lies outside the client area. The view
+// starts at the client size and the desktop may resize it; the client area
+// stays at its centre, which is where the window's position puts it. A
+// window with a sizing border has a view of its client's size.
+//
+// The windowed view's size in desktop units (kept while full screen).
+bool getViewSize(Hwnd hwnd, int* width, int* height);
+// Sets it (main thread); false for a window with a sizing border.
+bool setViewSize(Hwnd hwnd, int width, int height);
+// The client size times the largest whole factor that fits in about 85%
+// of the usable area of the window's display (at least 1).
+bool defaultViewSize(Hwnd hwnd, int* width, int* height);
+// Whether a view of that size fits in the usable area of the window's display.
+bool viewFits(Hwnd hwnd, int width, int height);
+
 // ---- threads and processes ----
 // The thread that owns hwnd (the main thread, plat::currentThreadId() of
 // Sync.h) and, in *processId when not null, its process id. 0 (and process

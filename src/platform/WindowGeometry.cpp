@@ -230,12 +230,24 @@ bool setWindowPos(Hwnd hwnd, Hwnd after, int x, int y, int cx, int cy, uint32_t 
         }
     }
     if (top && changed && w->sdl && !w->fullscreen) {
-        if (newRect.left != oldRect.left || newRect.top != oldRect.top)
-            SDL_SetWindowPosition(w->sdl, newRect.left, newRect.top);
-        if (newRect.width() != oldRect.width() || newRect.height() != oldRect.height()) {
-            SDL_SetWindowSize(w->sdl, std::max(newRect.width(), 1), std::max(newRect.height(), 1));
+        bool sized = newRect.width() != oldRect.width() || newRect.height() != oldRect.height();
+        Point at;
+        int vw, vh;
+        {
+            Lock g(mutex);
+            if (sized && w->viewW > 0 && oldRect.width() > 0 && oldRect.height() > 0) {
+                // A scaled view keeps its scale.
+                w->viewW = std::max(1, int(int64_t(w->viewW) * newRect.width() / oldRect.width()));
+                w->viewH = std::max(1, int(int64_t(w->viewH) * newRect.height() / oldRect.height()));
+            }
+            viewSizeLocked(w, &vw, &vh);
+            at = viewPosFor(w, newRect.left, newRect.top);
+        }
+        if (sized) {
+            SDL_SetWindowSize(w->sdl, std::max(vw, 1), std::max(vh, 1));
             resizeFramebuffer(w, newRect.width(), newRect.height());
         }
+        SDL_SetWindowPosition(w->sdl, at.x, at.y);
     }
     if (setTopmost && w->sdl) SDL_SetWindowAlwaysOnTop(w->sdl, topmostValue ? SDL_TRUE : SDL_FALSE);
     wake();

@@ -11,6 +11,7 @@
 #include "platform/Messages.h"
 #include "platform/RectList.h"
 #include "platform/Types.h"
+#include "platform/ViewGeometry.h"
 #include "platform/Window.h"
 #include <SDL.h>
 #include <atomic>
@@ -60,12 +61,19 @@ struct Window {
     SDL_Window* sdl = nullptr;
     uint32_t sdlId = 0;
     Framebuffer fb;
+    // Presentation (main thread): the framebuffer goes into a streaming
+    // texture and is drawn scaled into the view, the SDL window.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureW = 0, textureH = 0;
+    bool presenterFailed = false;   // no renderer could be made: nothing to present with
+    int viewW = 0, viewH = 0;       // the windowed view in desktop units (0: the client size)
+    bool covering = false;          // full screen by a borderless window over the display
     Hicon iconBig = nullptr, iconSmall = nullptr;
     bool fullscreen = false;        // a full-screen switch is in force on it
     bool fullscreenPending = false; // switched while hidden: check when shown
     int fullscreenW = 0, fullscreenH = 0;
     Rect windowedRect;              // where it was before the switch
-    int refusedResizes = 0;         // desktop resizes of a fixed-size window we undid in a row
     bool destroying = false;
 };
 
@@ -215,6 +223,24 @@ void sendActivate(Window* newActive, Window* other);
 // moves on. out may be null to only ask.
 uint64_t nextTimerDue();
 bool dueTimerLocked(Window* filter, uint32_t minMsg, uint32_t maxMsg, bool remove, Msg* out);
+
+// The view (WindowPresent.cpp, main thread). A window without a sizing
+// border keeps its client size and shows it scaled in a view of any size;
+// one with a sizing border has a view of its client's size.
+bool scaledView(Window* top);
+// The windowed view's size (under mutex).
+void viewSizeLocked(Window* top, int* w, int* h);
+// The SDL window's position for a client area at (x, y) on the screen, and
+// back (under mutex): the client area sits at the centre of its view.
+Point viewPosFor(Window* top, int x, int y);
+Point clientPosFor(Window* top, int viewX, int viewY);
+// The view as it is now, and a mouse position in it as client coordinates.
+View currentView(Window* top);
+Point mouseToClient(Window* top, int x, int y);
+// The desktop resized the view (main thread).
+void viewResized(Window* top, int w, int h);
+// Drops the renderer and texture (before the SDL window goes).
+void dropPresenter(Window* top);
 
 // Cursor (Cursor.cpp, main thread).
 void applyCursor();

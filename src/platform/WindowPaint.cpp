@@ -1,5 +1,6 @@
-// Painting: invalid areas, WM_PAINT's device contexts, the top-level
-// framebuffers drawn on through the window target, and their presentation.
+// Painting: invalid areas, WM_PAINT's device contexts and the top-level
+// framebuffers drawn on through the window target (presented by
+// WindowPresent.cpp).
 #include "platform/Window.h"
 
 #include "platform/Gdi.h"
@@ -193,63 +194,6 @@ bool readWindowPixels(Hwnd hwnd, int* width, int* height, uint32_t* pixels, int 
         std::memcpy(pixels, top->fb.pixels.data(), n * sizeof(uint32_t));
     }
     return true;
-}
-
-void presentWindows() {
-    if (!onMainThread() || !videoUp) return;
-    std::vector<Window*> tops;
-    {
-        Lock g(mutex);
-        tops = topLevels;
-    }
-    for (Window* t : tops) {
-        if (!t->sdl) continue;
-        std::vector<SDL_Rect> rects;
-        {
-            std::lock_guard<std::recursive_mutex> fg(t->fb.lock);
-            Framebuffer& fb = t->fb;
-            if (!fb.dirtyAll && fb.dirty.empty()) continue;
-            SDL_Surface* s = SDL_GetWindowSurface(t->sdl);
-            if (!s) {
-                fb.dirty.clear();
-                fb.dirtyAll = false;
-                continue;
-            }
-            Rect bounds{0, 0, std::min(fb.width, s->w), std::min(fb.height, s->h)};
-            std::vector<Rect> list;
-            if (fb.dirtyAll)
-                list.push_back(bounds);
-            else
-                for (const Rect& r : fb.dirty) {
-                    Rect i = intersect(r, bounds);
-                    if (!i.empty()) list.push_back(i);
-                }
-            fb.dirty.clear();
-            fb.dirtyAll = false;
-            if (list.empty()) continue;
-            if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-            uint32_t fmt = s->format->format;
-            for (const Rect& r : list) {
-                const uint32_t* src = &fb.pixels[size_t(r.top) * fb.width + r.left];
-                uint8_t* dst = static_cast<uint8_t*>(s->pixels) + size_t(r.top) * s->pitch +
-                               size_t(r.left) * s->format->BytesPerPixel;
-                if (fmt == SDL_PIXELFORMAT_ARGB8888 || fmt == SDL_PIXELFORMAT_RGB888) {
-                    // Opaque on screen whatever the drawing left in the alpha byte.
-                    for (int y = 0; y < r.height(); ++y) {
-                        auto* d = reinterpret_cast<uint32_t*>(dst + size_t(y) * s->pitch);
-                        const uint32_t* p = src + size_t(y) * fb.width;
-                        for (int x = 0; x < r.width(); ++x) d[x] = p[x] | 0xFF000000u;
-                    }
-                } else {
-                    SDL_ConvertPixels(r.width(), r.height(), SDL_PIXELFORMAT_ARGB8888, src,
-                                      fb.width * 4, fmt, dst, s->pitch);
-                }
-                rects.push_back(SDL_Rect{r.left, r.top, r.width(), r.height()});
-            }
-            if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-        }
-        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(t->sdl, rects.data(), int(rects.size()));
-    }
 }
 
 // ---- the window target ----

@@ -557,12 +557,12 @@ TEST_F(Options, FullScreenMark) {
     EXPECT_FALSE(mark->isVisible());
     EXPECT_EQ(storedInt("FULLSCREEN", -1), 0);
 
-    // A refused switch: the wish is stored, the mark tells the truth.
+    // A refused switch: the mark and the stored value tell the truth.
     panel->grant = false;
     down(mx, my);
     EXPECT_FALSE(panel->frameFull);
     EXPECT_FALSE(mark->isVisible());
-    EXPECT_EQ(storedInt("FULLSCREEN", -1), 1);
+    EXPECT_EQ(storedInt("FULLSCREEN", -1), 0);
     EXPECT_EQ(panel->switches, 3);
 }
 

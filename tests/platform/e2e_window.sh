@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end run of the window layer under Xvfb: a real window gets a click
 # and keys from xdotool, its pixels are checked on a screenshot, and the
-# full-screen switch is tried on a display without and with a 640x480 mode.
+# full-screen switch is tried on a display without and with a real 640x480 mode.
 set -u
 APP="$1"
 WORK="$(mktemp -d)"
@@ -147,11 +147,20 @@ check "Alt+F4 closes" wait_for CLOSE 5
 check "exits cleanly" stop_app
 check "says goodbye" grep -q BYE "$WORK/app.log"
 
-# Full screen on this screen: no 640x480 mode, so it stays windowed.
+# Full screen on this screen, which has no 640x480 mode of its own: the
+# offered 640x480 mode covers it with the picture scaled by 1.6.
 check "app starts (full screen asked)" start_app --fullscreen
-check "switch refused without a 640x480 mode" grep -q "FULLSCREEN refused" "$WORK/app.log"
-check "still windowed and centred" grep -q "CLIENT 640 480 at 192 144" "$WORK/app.log"
+check "switch granted without a real 640x480 mode" grep -q "FULLSCREEN granted" "$WORK/app.log"
+check "client stays 640x480 at the origin" grep -q "CLIENT 640 480 at 0 0" "$WORK/app.log"
 WID="$(window_id)"
+check "the window covers the 1024x768 screen" bash -c \
+    "timeout -k 2 10 xdotool getwindowgeometry '$WID' | grep -q 'Geometry: 1024x768'"
+sleep 0.2
+check "screenshot" shoot
+check "frame grey at the screen corner" test "$(pixel 20 20)" = "333333"
+check "child red at client 150,100 (screen 240,160)" test "$(pixel 240 160)" = "FF0000"
+timeout -k 2 10 xdotool mousemove --window "$WID" 640 320 click 1
+check "a click at screen 640,320 reaches the child at 300,150" wait_for "UP canvas 300 150" 5
 timeout -k 2 10 xdotool windowfocus --sync "$WID" 2>/dev/null
 timeout -k 2 10 xdotool key alt+F4
 check "closes" wait_for BYE 5
