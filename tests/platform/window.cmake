@@ -17,3 +17,14 @@ target_link_libraries(e2e_window_app PRIVATE quadrill_platform)
 add_test(NAME e2e_window
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_window.sh $<TARGET_FILE:e2e_window_app>)
 set_tests_properties(e2e_window PROPERTIES LABELS e2e TIMEOUT 120)
+
+quadrill_test(view_geometry_test LABEL unit
+  SOURCES view_geometry_test.cpp
+  DEPS quadrill_platform)
+
+# Presentation into a scaled view, read back from the window surface.
+quadrill_test(window_present_test LABEL integration
+  SOURCES window_present_test.cpp
+  DEPS quadrill_platform
+  ENV SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+  TIMEOUT 60)
