@@ -51,6 +51,8 @@ SDL_Renderer* makeRenderer(Window* t) {
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         r = SDL_CreateRenderer(t->sdl, -1, SDL_RENDERER_SOFTWARE);
     }
+    // Wayland windows have no framebuffer of their own: whatever renders.
+    if (!r) r = SDL_CreateRenderer(t->sdl, -1, 0);
     if (!r) std::fprintf(stderr, "window: no renderer: %s\n", SDL_GetError());
     return r;
 }
