@@ -61,12 +61,15 @@ struct Window {
     SDL_Window* sdl = nullptr;
     uint32_t sdlId = 0;
     Framebuffer fb;
-    // Presentation (main thread): the framebuffer goes into a streaming
-    // texture and is drawn scaled into the view, the SDL window.
+    // Presentation (main thread; WindowPresent.cpp): the framebuffer is
+    // drawn scaled into the view, the SDL window, through a renderer and a
+    // streaming texture, or with no GPU straight into the window's surface.
+    enum class Presenter { Undecided, Surface, Renderer, None } presenter = Presenter::Undecided;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureW = 0, textureH = 0;
-    bool presenterFailed = false;   // no renderer could be made: nothing to present with
+    Rect shownPicture;              // the picture's place at the last present (surface)
+    int shownW = 0, shownH = 0;     // the surface's size then
     int viewW = 0, viewH = 0;       // the windowed view in desktop units (0: the client size)
     bool covering = false;          // full screen by a borderless window over the display
     Hicon iconBig = nullptr, iconSmall = nullptr;

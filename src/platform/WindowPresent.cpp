@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,28 +45,39 @@ bool gpuPresent(Window* t) {
 SDL_Renderer* makeRenderer(Window* t) {
     SDL_Renderer* r = nullptr;
     const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);   // the user's choice wins
-    bool software = asked ? SDL_strcasecmp(asked, "software") == 0 : !gpuPresent(t);
-    if (!software) r = SDL_CreateRenderer(t->sdl, -1, asked ? 0 : SDL_RENDERER_ACCELERATED);
-    if (!r) {
-        // The window's own framebuffer, without SDL probing OpenGL to decide.
-        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-        r = SDL_CreateRenderer(t->sdl, -1, SDL_RENDERER_SOFTWARE);
-    }
-    // Wayland windows have no framebuffer of their own: whatever renders.
+    if (!asked || SDL_strcasecmp(asked, "software") != 0) r = SDL_CreateRenderer(t->sdl, -1, asked ? 0 : SDL_RENDERER_ACCELERATED);
     if (!r) r = SDL_CreateRenderer(t->sdl, -1, 0);
     if (!r) std::fprintf(stderr, "window: no renderer: %s\n", SDL_GetError());
     return r;
 }
 
-// A renderer and a texture of the framebuffer's size (under the
-// framebuffer lock); *fresh when the texture was (re)made: all of it is due.
-bool ensurePresenter(Window* t, int w, int h, bool* fresh) {
-    *fresh = false;
-    if (!t->renderer && !t->presenterFailed) {
-        t->renderer = makeRenderer(t);
-        t->presenterFailed = t->renderer == nullptr;
+bool plainFormat(uint32_t f) { return f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888; }
+
+// How the window is presented: with a GPU (or a renderer the user asked
+// for) through a renderer; without one into the window's own surface, by
+// our own scaling, which costs a fraction of SDL's software renderer and
+// loads no OpenGL. Wayland windows have no surface of their own: they
+// always take a renderer.
+void choosePresenter(Window* t) {
+    using P = Window::Presenter;
+    if (t->presenter != P::Undecided) return;
+    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !gpuPresent(t)) {
+        // No OpenGL probe for SDL to decide how to give us the surface.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        SDL_Surface* s = SDL_GetWindowSurface(t->sdl);
+        if (s && plainFormat(s->format->format)) {
+            t->presenter = P::Surface;
+            return;
+        }
     }
-    if (!t->renderer) return false;
+    t->renderer = makeRenderer(t);
+    t->presenter = t->renderer ? P::Renderer : P::None;
+}
+
+// A texture of the framebuffer's size (under the framebuffer lock); *fresh
+// when it was (re)made: all of it is due.
+bool ensureTexture(Window* t, int w, int h, bool* fresh) {
+    *fresh = false;
     if (t->texture && (t->textureW != w || t->textureH != h)) {
         SDL_DestroyTexture(t->texture);
         t->texture = nullptr;
@@ -82,7 +94,7 @@ bool ensurePresenter(Window* t, int w, int h, bool* fresh) {
     return t->texture != nullptr;
 }
 
-void draw(Window* t) {
+void drawWithRenderer(Window* t) {
     View v = currentView(t);
     SDL_SetRenderDrawColor(t->renderer, 0, 0, 0, 255);
     SDL_RenderClear(t->renderer);
@@ -92,6 +104,91 @@ void draw(Window* t) {
         SDL_RenderCopy(t->renderer, t->texture, nullptr, &dst);
     }
     SDL_RenderPresent(t->renderer);
+}
+
+// Client rectangle r of the framebuffer, each pixel k x k, to (dx, dy) of
+// the surface; opaque whatever the drawing left in the top byte.
+void copyScaled(const Framebuffer& fb, const Rect& r, int k, SDL_Surface* s, int dx, int dy) {
+    const int w = r.width();
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint32_t* src = &fb.pixels[size_t(y) * fb.width + r.left];
+        auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
+                                                  size_t(dy + (y - r.top) * k) * s->pitch) + dx;
+        if (k == 1) {
+            for (int x = 0; x < w; ++x) first[x] = src[x] | 0xFF000000u;
+            continue;
+        }
+        uint32_t* d = first;
+        if (k == 2) {
+            for (int x = 0; x < w; ++x, d += 2) d[0] = d[1] = src[x] | 0xFF000000u;
+        } else if (k == 3) {
+            for (int x = 0; x < w; ++x, d += 3) d[0] = d[1] = d[2] = src[x] | 0xFF000000u;
+        } else {
+            for (int x = 0; x < w; ++x) {
+                uint32_t p = src[x] | 0xFF000000u;
+                for (int i = 0; i < k; ++i) *d++ = p;
+            }
+        }
+        for (int i = 1; i < k; ++i)
+            std::memcpy(reinterpret_cast<uint8_t*>(first) + size_t(i) * s->pitch, first, size_t(w) * k * 4);
+    }
+}
+
+void fillBlack(SDL_Surface* s, const Rect& r) {
+    if (r.empty()) return;
+    SDL_Rect sr{r.left, r.top, r.width(), r.height()};
+    SDL_FillRect(s, &sr, SDL_MapRGB(s->format, 0, 0, 0));
+}
+
+// Presents the framebuffer into the window surface (under the framebuffer
+// lock): at whole factors only the changed rectangles, scaled exactly; at
+// other factors the whole picture, smoothly (a part scaled on its own
+// would not meet its neighbours seamlessly).
+void presentToSurface(Window* t, Framebuffer& fb, std::vector<Rect> changed, bool all) {
+    SDL_Surface* s = SDL_GetWindowSurface(t->sdl);   // made anew after a resize
+    if (!s || !plainFormat(s->format->format) || fb.width <= 0 || fb.height <= 0) return;
+    View v = currentView(t);
+    v = makeView(fb.width, fb.height, v.windowW, v.windowH, s->w, s->h);
+    const Rect& pic = v.picture;
+    if (pic.empty()) return;
+    if (s->w != t->shownW || s->h != t->shownH || pic.left != t->shownPicture.left ||
+        pic.top != t->shownPicture.top || pic.width() != t->shownPicture.width() ||
+        pic.height() != t->shownPicture.height())
+        all = true;
+    if (!v.wholeFactor) all = true;
+    if (all) changed.assign(1, Rect{0, 0, fb.width, fb.height});
+    std::vector<SDL_Rect> rects;
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    if (all) {
+        // The bars.
+        fillBlack(s, Rect{0, 0, s->w, pic.top});
+        fillBlack(s, Rect{0, pic.bottom, s->w, s->h});
+        fillBlack(s, Rect{0, pic.top, pic.left, pic.bottom});
+        fillBlack(s, Rect{pic.right, pic.top, s->w, pic.bottom});
+    }
+    if (v.wholeFactor) {
+        int k = pic.width() / fb.width;
+        for (const Rect& r : changed) {
+            copyScaled(fb, r, k, s, pic.left + r.left * k, pic.top + r.top * k);
+            rects.push_back(SDL_Rect{pic.left + r.left * k, pic.top + r.top * k, r.width() * k, r.height() * k});
+        }
+    } else {
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(fb.pixels.data(), fb.width, fb.height, 32,
+                                                              fb.width * 4, s->format->format);
+        if (src) {
+            SDL_Rect dst{pic.left, pic.top, pic.width(), pic.height()};
+            SDL_SoftStretchLinear(src, nullptr, s, &dst);
+            SDL_FreeSurface(src);
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    t->shownW = s->w;
+    t->shownH = s->h;
+    t->shownPicture = pic;
+    if (all)
+        SDL_UpdateWindowSurface(t->sdl);
+    else if (!rects.empty())
+        SDL_UpdateWindowSurfaceRects(t->sdl, rects.data(), int(rects.size()));
 }
 
 }  // namespace
@@ -183,33 +280,38 @@ void presentWindows() {
     }
     for (Window* t : tops) {
         if (!t->sdl) continue;
+        bool drawn = false;
         {
             std::lock_guard<std::recursive_mutex> fg(t->fb.lock);
             Framebuffer& fb = t->fb;
             if (!fb.dirtyAll && fb.dirty.empty()) continue;
-            bool fresh = false;
-            if (!ensurePresenter(t, fb.width, fb.height, &fresh)) {
-                fb.dirty.clear();
-                fb.dirtyAll = false;
-                continue;
-            }
+            choosePresenter(t);
             Rect bounds{0, 0, fb.width, fb.height};
+            bool all = fb.dirtyAll;
             std::vector<Rect> list;
-            if (fb.dirtyAll || fresh)
-                list.push_back(bounds);
-            else
+            if (!all)
                 for (const Rect& r : fb.dirty) {
                     Rect i = intersect(r, bounds);
                     if (!i.empty()) list.push_back(i);
                 }
             fb.dirty.clear();
             fb.dirtyAll = false;
-            for (const Rect& r : list) {
-                SDL_Rect sr{r.left, r.top, r.width(), r.height()};
-                SDL_UpdateTexture(t->texture, &sr, &fb.pixels[size_t(r.top) * fb.width + r.left], fb.width * 4);
+            if (t->presenter == Window::Presenter::Surface) {
+                presentToSurface(t, fb, std::move(list), all);
+            } else if (t->presenter == Window::Presenter::Renderer) {
+                bool fresh = false;
+                if (!ensureTexture(t, fb.width, fb.height, &fresh)) continue;
+                if (all || fresh) list.assign(1, bounds);
+                for (const Rect& r : list) {
+                    SDL_Rect sr{r.left, r.top, r.width(), r.height()};
+                    SDL_UpdateTexture(t->texture, &sr, &fb.pixels[size_t(r.top) * fb.width + r.left], fb.width * 4);
+                }
+                drawn = true;
             }
         }
-        draw(t);
+        // The picture goes to the screen whole: a renderer's back buffer
+        // holds nothing from the last frame.
+        if (drawn) drawWithRenderer(t);
     }
 }
 

@@ -1,0 +1,116 @@
+// What presenting a whole 640x480 frame costs at 1x, 2x and 3x (and at the
+// 2.25 of a 1080p screen, smooth), next to what rendering that frame costs:
+// compositing a screen of alpha sprites and copying it into the window, as
+// the render thread does. Presentation runs on SDL's dummy video driver
+// with the software renderer unless SDL_VIDEODRIVER says otherwise (under
+// Xvfb: SDL_VIDEODRIVER=x11 adds the X server's share).
+#include "gfx/FancyHelper.h"
+#include "lang/Geometry.h"
+#include "platform/Gdi.h"
+#include "platform/Window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int W = 640, H = 480, CELL = 26;
+
+plat::LResult proc(plat::Hwnd h, uint32_t m, plat::WParam wp, plat::LParam lp) {
+    return plat::defWindowProc(h, m, wp, lp);
+}
+
+// The frame window, shown, and a memory DC holding a composed frame.
+struct Scene {
+    plat::Hwnd window = nullptr;
+    plat::Hdc memory = nullptr;
+    uint32_t* pixels = nullptr;
+    std::vector<uint32_t> sprite;
+    Scene() {
+        plat::WndClass wc;
+        wc.proc = proc;
+        wc.name = "BENCHWND";
+        plat::registerClass(wc);
+        window = plat::createWindow(0, "BENCHWND", "bench", plat::WS_POPUP | plat::WS_CAPTION, 0, 0, W, H,
+                                    nullptr, nullptr);
+        if (window) plat::showWindow(window, plat::SW_SHOW);
+        memory = plat::createCompatibleDC(nullptr);
+        plat::Hbitmap bm = plat::createDIBSection(W, H, &pixels);
+        plat::selectBitmap(memory, bm);
+        // A round alpha block, like the board's.
+        sprite.resize(CELL * CELL);
+        for (int y = 0; y < CELL; y++)
+            for (int x = 0; x < CELL; x++) {
+                double d = std::hypot(x - 12.5, y - 12.5);
+                int a = int(std::clamp((12.0 - d) / 2.0, 0.0, 1.0) * 255.0 + 0.5);
+                sprite[size_t(y * CELL + x)] = uint32_t(a) << 24 | uint32_t(40 + x * 7) << 16 | uint32_t(200 - y * 5) << 8 | 90u;
+            }
+        pump();
+    }
+    void pump() {
+        plat::Msg m;
+        while (plat::peekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) plat::dispatchMessage(&m);
+        plat::presentWindows();
+    }
+    // A whole frame: background, a screen of sprites, into the window.
+    void render() {
+        for (int i = 0; i < W * H; i++) pixels[i] = 0xFF202848u;
+        FancyHelper h;
+        h.setSource(sprite.data(), CELL, CELL);
+        lang::Rectangle clip(0, 0, W, H);
+        for (int y = 0; y < H; y += CELL)
+            for (int x = 0; x < W; x += CELL) h.composite(pixels, W, H, x, y, clip);
+        plat::Hdc dc = plat::getDC(window);
+        plat::bitBlt(dc, 0, 0, W, H, memory, 0, 0);
+        plat::releaseDC(window, dc);
+    }
+};
+
+Scene& scene() {
+    static Scene* s = new Scene;
+    return *s;
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) s.render();
+    s.pump();
+}
+
+// Presenting the whole frame into a view of w x h.
+void BM_PresentFrame(benchmark::State& state) {
+    Scene& s = scene();
+    int vw = int(state.range(0)), vh = int(state.range(1));
+    plat::setViewSize(s.window, vw, vh);
+    s.pump();
+    s.render();
+    plat::Hdc dc = plat::getDC(s.window);
+    for (auto _ : state) {
+        state.PauseTiming();
+        plat::bitBlt(dc, 0, 0, W, H, s.memory, 0, 0);   // all of it changed
+        state.ResumeTiming();
+        plat::presentWindows();
+    }
+    plat::releaseDC(s.window, dc);
+    state.counters["scale"] = std::min(double(vw) / W, double(vh) / H);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentFrame)->Args({640, 480})->Args({1280, 960})->Args({1920, 1440})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!scene().window) return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
