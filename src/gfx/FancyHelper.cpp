@@ -7,11 +7,202 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QUADRILL_X86_VECTORS 1
+#endif
+
 int blendTable[32][32][32];
 
 namespace {
 std::mutex tableLock;
 std::atomic<bool> tableReady{false};
+
+// Past these the results no longer change (every level or channel is
+// already capped at 31), and the products stay within 16 bits.
+constexpr int MAX_OPACITY = 31 * 256;
+constexpr int MAX_TINT = 31 * 128;
+
+inline int clampTo(int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; }
+
+struct BlendParams {
+    int alphaScale;                       // 0..MAX_OPACITY
+    int redScale, greenScale, blueScale;  // 0..MAX_TINT
+    bool tinted;
+};
+
+using RowsFn = void (*)(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows,
+                        const BlendParams& p);
+
+// ---- portable: the same arithmetic one pixel at a time
+
+namespace portable {
+
+inline uint32_t div31(uint32_t x) { return (x * 2115u) >> 16; }
+
+inline uint32_t blendPixel(uint32_t S, uint32_t D, int level, const BlendParams& p) {
+    const int shifts[3] = {3, 11, 19};
+    const int scales[3] = {p.blueScale, p.greenScale, p.redScale};
+    uint32_t out = 0xFF000000u;
+    for (int c = 0; c < 3; c++) {
+        uint32_t d = (D >> shifts[c]) & 31, s = (S >> shifts[c]) & 31;
+        uint32_t q = div31(uint32_t(31 - level) * d + uint32_t(level) * s);
+        if (p.tinted) q = std::min<uint32_t>((q * uint32_t(scales[c])) >> 7, 31);
+        out |= q << shifts[c];
+    }
+    return out;
+}
+
+void blendRows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows, const BlendParams& p) {
+    for (int r = 0; r < rows; r++, d += dstride, s += sstride)
+        for (int i = 0; i < n; i++) {
+            int level = std::min((int(s[i] >> 27) * p.alphaScale) >> 7, 31);
+            if (level == 0) continue;
+            if (level == 31 && !p.tinted) d[i] = s[i];
+            else d[i] = blendPixel(s[i], d[i], level, p);
+        }
+}
+
+void shadowRows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows, const BlendParams& p) {
+    const BlendParams untinted{p.alphaScale, 128, 128, 128, false};
+    for (int r = 0; r < rows; r++, d += dstride, s += sstride)
+        for (int i = 0; i < n; i++) {
+            int level = std::min((int(s[i] >> 27) * p.alphaScale) >> 8, 31);
+            if (level > 0) d[i] = blendPixel(0, d[i], level, untinted);
+        }
+}
+
+}  // namespace portable
+
+#ifdef QUADRILL_X86_VECTORS
+
+// ---- SSE2: four pixels at a time (every x86-64 has it)
+
+namespace sse2 {
+using V = __m128i;
+constexpr int W = 4;
+constexpr int ALL = 0xFFFF;
+inline V load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+inline void store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+inline V set1_32(int32_t v) { return _mm_set1_epi32(v); }
+inline V set1_16(int16_t v) { return _mm_set1_epi16(v); }
+inline V set_bgr16(int b, int g, int r) {
+    return _mm_set_epi16(0, short(r), short(g), short(b), 0, short(r), short(g), short(b));
+}
+inline V and_(V a, V b) { return _mm_and_si128(a, b); }
+inline V andnot(V mask, V b) { return _mm_andnot_si128(mask, b); }
+inline V or_(V a, V b) { return _mm_or_si128(a, b); }
+inline V srli32(V a, int n) { return _mm_srli_epi32(a, n); }
+inline V slli32(V a, int n) { return _mm_slli_epi32(a, n); }
+inline V srli16(V a, int n) { return _mm_srli_epi16(a, n); }
+inline V slli16(V a, int n) { return _mm_slli_epi16(a, n); }
+inline V add16(V a, V b) { return _mm_add_epi16(a, b); }
+inline V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+inline V mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+inline V mulhiu16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+inline V min16(V a, V b) { return _mm_min_epi16(a, b); }
+inline V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+inline V unpacklo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+inline V unpackhi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+inline V unpacklo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
+inline V unpackhi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+inline V packus16(V a, V b) { return _mm_packus_epi16(a, b); }
+inline int movemask8(V a) { return _mm_movemask_epi8(a); }
+#include "gfx/FancyHelperKernel.inc"
+}  // namespace sse2
+
+// ---- AVX2: eight pixels at a time, only where the processor has it
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+using V = __m256i;
+constexpr int W = 8;
+constexpr int ALL = -1;
+inline V load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+inline void store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+inline V set1_32(int32_t v) { return _mm256_set1_epi32(v); }
+inline V set1_16(int16_t v) { return _mm256_set1_epi16(v); }
+inline V set_bgr16(int b, int g, int r) {
+    return _mm256_set_epi16(0, short(r), short(g), short(b), 0, short(r), short(g), short(b),
+                            0, short(r), short(g), short(b), 0, short(r), short(g), short(b));
+}
+inline V and_(V a, V b) { return _mm256_and_si256(a, b); }
+inline V andnot(V mask, V b) { return _mm256_andnot_si256(mask, b); }
+inline V or_(V a, V b) { return _mm256_or_si256(a, b); }
+inline V srli32(V a, int n) { return _mm256_srli_epi32(a, n); }
+inline V slli32(V a, int n) { return _mm256_slli_epi32(a, n); }
+inline V srli16(V a, int n) { return _mm256_srli_epi16(a, n); }
+inline V slli16(V a, int n) { return _mm256_slli_epi16(a, n); }
+inline V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+inline V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+inline V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+inline V mulhiu16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+inline V min16(V a, V b) { return _mm256_min_epi16(a, b); }
+inline V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+// Within each 128-bit half, as the SSE2 forms: pack undoes unpack.
+inline V unpacklo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+inline V unpackhi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+inline V unpacklo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
+inline V unpackhi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
+inline V packus16(V a, V b) { return _mm256_packus_epi16(a, b); }
+inline int movemask8(V a) { return _mm256_movemask_epi8(a); }
+#include "gfx/FancyHelperKernel.inc"
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif  // QUADRILL_X86_VECTORS
+
+bool processorHas(CompositePath p) {
+    switch (p) {
+    case CompositePath::Reference:
+    case CompositePath::Portable:
+        return true;
+#ifdef QUADRILL_X86_VECTORS
+    case CompositePath::Sse2:
+        return true;
+    case CompositePath::Avx2:
+        return __builtin_cpu_supports("avx2");
+#endif
+    default:
+        return false;
+    }
+}
+
+CompositePath bestPath() {
+    if (processorHas(CompositePath::Avx2)) return CompositePath::Avx2;
+    if (processorHas(CompositePath::Sse2)) return CompositePath::Sse2;
+    return CompositePath::Portable;
+}
+
+// Auto until the first composite (or a forced choice) resolves it.
+std::atomic<int> chosenPath{int(CompositePath::Auto)};
+
+CompositePath activePath() {
+    int p = chosenPath.load(std::memory_order_relaxed);
+    if (p != int(CompositePath::Auto)) return CompositePath(p);
+    CompositePath best = bestPath();
+    chosenPath.store(int(best), std::memory_order_relaxed);
+    return best;
+}
+
+void rowFunctions(CompositePath p, RowsFn* blend, RowsFn* shadow) {
+    switch (p) {
+#ifdef QUADRILL_X86_VECTORS
+    case CompositePath::Avx2: *blend = avx2::blendRows; *shadow = avx2::shadowRows; return;
+    case CompositePath::Sse2: *blend = sse2::blendRows; *shadow = sse2::shadowRows; return;
+#endif
+    default: *blend = portable::blendRows; *shadow = portable::shadowRows; return;
+    }
+}
 
 inline uint32_t blendAt(int level, uint32_t d, uint32_t s) {
     const int (*t)[32] = blendTable[level];
@@ -108,10 +299,68 @@ void FancyHelper::setSource(const uint32_t* px, int w, int h) {
     srcHeight = px ? h : 0;
 }
 
+bool FancyHelper::canUse(CompositePath p) {
+    return p == CompositePath::Auto || processorHas(p);
+}
+
+bool FancyHelper::forcePath(CompositePath p) {
+    if (!canUse(p)) return false;
+    chosenPath.store(int(p == CompositePath::Auto ? bestPath() : p), std::memory_order_relaxed);
+    return true;
+}
+
+CompositePath FancyHelper::currentPath() { return activePath(); }
+
+const char* FancyHelper::pathName(CompositePath p) {
+    switch (p) {
+    case CompositePath::Auto: return "auto";
+    case CompositePath::Reference: return "reference";
+    case CompositePath::Portable: return "portable";
+    case CompositePath::Sse2: return "sse2";
+    case CompositePath::Avx2: return "avx2";
+    }
+    return "?";
+}
+
 void FancyHelper::composite(uint32_t* dst, int dstWidth, int dstHeight, int x, int y,
                             const lang::Rectangle& clip) {
+    const CompositePath path = activePath();
+    if (path == CompositePath::Reference) {
+        compositeReference(dst, dstWidth, dstHeight, x, y, clip);
+        return;
+    }
     if (alphaScale == 0 || !dst || !srcPixels) return;
-    if (shadow) drawShadow(dst, dstWidth, dstHeight, x + shadowDx, y + shadowDy, clip);
+    RowsFn blendRows, shadowRows;
+    rowFunctions(path, &blendRows, &shadowRows);
+    const bool tinted = redScale != 128 || greenScale != 128 || blueScale != 128;
+    const BlendParams p{clampTo(alphaScale, MAX_OPACITY), clampTo(redScale, MAX_TINT),
+                        clampTo(greenScale, MAX_TINT), clampTo(blueScale, MAX_TINT), tinted};
+    Span s;
+    if (shadow &&
+        clipSpan(x + shadowDx, y + shadowDy, srcWidth, srcHeight, dstWidth, dstHeight, clip, s)) {
+        const int sx = x + shadowDx, sy = y + shadowDy;
+        shadowRows(dst + (long long)s.y0 * dstWidth + s.x0, dstWidth,
+                   srcPixels + (long long)(s.y0 - sy) * srcWidth + (s.x0 - sx), srcWidth,
+                   s.x1 - s.x0, s.y1 - s.y0, p);
+    }
+    if (!clipSpan(x, y, srcWidth, srcHeight, dstWidth, dstHeight, clip, s)) return;
+    uint32_t* d = dst + (long long)s.y0 * dstWidth + s.x0;
+    const uint32_t* src = srcPixels + (long long)(s.y0 - y) * srcWidth + (s.x0 - x);
+    const int n = s.x1 - s.x0;
+    if (!useAlpha && !tinted && alphaScale == 128) {
+        for (int py = s.y0; py < s.y1; py++, d += dstWidth, src += srcWidth)
+            std::memcpy(d, src, size_t(n) * 4);
+        return;
+    }
+    blendRows(d, dstWidth, src, srcWidth, n, s.y1 - s.y0, p);
+}
+
+// The reference: the rules written out, one table lookup per channel.
+void FancyHelper::compositeReference(uint32_t* dst, int dstWidth, int dstHeight, int x, int y,
+                                     const lang::Rectangle& clip) {
+    if (alphaScale == 0 || !dst || !srcPixels) return;
+    ensureBlendTable();
+    if (shadow) drawShadowReference(dst, dstWidth, dstHeight, x + shadowDx, y + shadowDy, clip);
     Span s;
     if (!clipSpan(x, y, srcWidth, srcHeight, dstWidth, dstHeight, clip, s)) return;
     const int n = s.x1 - s.x0;
@@ -124,7 +373,9 @@ void FancyHelper::composite(uint32_t* dst, int dstWidth, int dstHeight, int x, i
         return;
     }
 
-    const int as = alphaScale, rs = redScale, gs = greenScale, bs = blueScale;
+    // Clamped only so that no product overflows; the results are the same.
+    const int as = clampTo(alphaScale, MAX_OPACITY), rs = clampTo(redScale, MAX_TINT),
+              gs = clampTo(greenScale, MAX_TINT), bs = clampTo(blueScale, MAX_TINT);
     for (int py = s.y0; py < s.y1; py++) {
         uint32_t* d = dst + (long long)py * dstWidth + s.x0;
         const uint32_t* p = srcPixels + (long long)(py - y) * srcWidth + (s.x0 - x);
@@ -153,16 +404,17 @@ void FancyHelper::composite(uint32_t* dst, int dstWidth, int dstHeight, int x, i
     }
 }
 
-void FancyHelper::drawShadow(uint32_t* dst, int dstWidth, int dstHeight, int x, int y,
-                             const lang::Rectangle& clip) {
+void FancyHelper::drawShadowReference(uint32_t* dst, int dstWidth, int dstHeight, int x, int y,
+                                      const lang::Rectangle& clip) {
     Span s;
     if (!clipSpan(x, y, srcWidth, srcHeight, dstWidth, dstHeight, clip, s)) return;
     const int n = s.x1 - s.x0;
+    const int as = clampTo(alphaScale, MAX_OPACITY);
     for (int py = s.y0; py < s.y1; py++) {
         uint32_t* d = dst + (long long)py * dstWidth + s.x0;
         const uint32_t* p = srcPixels + (long long)(py - y) * srcWidth + (s.x0 - x);
         for (int i = 0; i < n; i++) {
-            int l = (int(p[i] >> 27) * alphaScale) >> 8;
+            int l = (int(p[i] >> 27) * as) >> 8;
             if (l <= 0) continue;
             if (l > 31) l = 31;   // opacity above 256 would index past the table
             d[i] = blendAt(l, d[i], 0);

@@ -1,6 +1,8 @@
 // The compositor: draws a source image into destination pixels with
 // per-pixel alpha, global opacity, per-channel tint and a drop shadow, at
-// five bits per channel through a 32 x 32 x 32 blend table.
+// five bits per channel. The rules are those of a 32 x 32 x 32 blend table;
+// the fast paths reproduce the table's integer division with vector
+// arithmetic, and the table version stays as the reference they match.
 #pragma once
 #include "lang/Geometry.h"
 #include "lang/Object.h"
@@ -13,8 +15,22 @@ extern int blendTable[32][32][32];
 // Builds the table once per process; safe from any thread.
 void ensureBlendTable();
 
+// How composite() does its work. Auto takes the fastest the processor
+// runs (AVX2, else SSE2 on x86-64, else Portable); the others exist so
+// that tests and benchmarks can hold each path against the reference.
+enum class CompositePath { Auto, Reference, Portable, Sse2, Avx2 };
+
 class FancyHelper : public lang::Object {
 public:
+    // Whether this processor (and this build) can run the path.
+    static bool canUse(CompositePath p);
+    // Makes every composite use p (Auto: back to the automatic choice).
+    // False, and nothing changes, when the processor cannot run it.
+    static bool forcePath(CompositePath p);
+    // The path composite() takes now (never Auto).
+    static CompositePath currentPath();
+    static const char* pathName(CompositePath p);
+
     FancyHelper();
     bool isInstanceOf(const char* name) override;
 
@@ -31,6 +47,9 @@ public:
                    const lang::Rectangle& clip);
     void composite(uint32_t* dst, int dstWidth, int dstHeight, int x, int y,
                    lang::Rectangle* clip) { composite(dst, dstWidth, dstHeight, x, y, *clip); }
+    // The same drawing, pixel by pixel through blendTable.
+    void compositeReference(uint32_t* dst, int dstWidth, int dstHeight, int x, int y,
+                            const lang::Rectangle& clip);
 
     void setShadow(int dx, int dy, bool on) { shadowDx = dx; shadowDy = dy; shadow = on; }
     void setUseAlpha(bool on) { useAlpha = on; }
@@ -52,6 +71,6 @@ private:
     const uint32_t* srcPixels;
     int srcWidth, srcHeight;
 
-    void drawShadow(uint32_t* dst, int dstWidth, int dstHeight, int x, int y,
-                    const lang::Rectangle& clip);
+    void drawShadowReference(uint32_t* dst, int dstWidth, int dstHeight, int x, int y,
+                             const lang::Rectangle& clip);
 };

@@ -1,4 +1,5 @@
 // The compositor's pixel rules, clipping and shadow.
+#include "fancy_paths.h"
 #include "gfx/FancyHelper.h"
 #include "gfx/Image.h"
 
@@ -49,9 +50,15 @@ TEST(FancyHelperPixels, TableOfCases) {
         {"negative alpha scale draws nothing", 0xFFFFFFFF, 0xFF000000, -5, 128, 128, 128, 0xFF000000},
         {"negative colour scale gives 0", 0xFFFFFFFF, 0xFF000000, 128, -128, 128, 128, 0xFF00F8F8},
     };
-    for (const PixelCase& c : cases) {
-        EXPECT_EQ(compositeOne(c.src, c.dst, c.alpha, c.red, c.green, c.blue), c.expected)
-            << c.what << std::hex << " got 0x" << compositeOne(c.src, c.dst, c.alpha, c.red, c.green, c.blue);
+    // Every implementation the processor runs gives the same answers.
+    for (CompositePath path : fancy::runnablePaths()) {
+        fancy::ForcedPath forced(path);
+        ASSERT_TRUE(forced.ok);
+        for (const PixelCase& c : cases) {
+            EXPECT_EQ(compositeOne(c.src, c.dst, c.alpha, c.red, c.green, c.blue), c.expected)
+                << c.what << " (" << FancyHelper::pathName(path) << ")" << std::hex << " got 0x"
+                << compositeOne(c.src, c.dst, c.alpha, c.red, c.green, c.blue);
+        }
     }
 }
 
