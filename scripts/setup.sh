@@ -7,7 +7,7 @@ PACKAGES=(
   cmake g++ make pkg-config
   libsdl2-dev libsdl2-mixer-dev
   libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2
-  libpng-dev libjpeg62-turbo-dev zlib1g-dev libzip-dev
+  libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
   clang libclang-rt-14-dev
   librsvg2-bin sox zip

@@ -5,10 +5,28 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
+#if !defined(JCS_EXTENSIONS)
+#error "libjpeg-turbo's extended colour spaces are needed"
+#endif
+
 namespace {
+
+// The library's output that is byte for byte a 0xAARRGGBB pixel with
+// alpha 255 (its alpha spaces fill the fourth byte with 0xFF; the X
+// spaces leave it undefined).
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr J_COLOR_SPACE PIXEL_COLOR_SPACE = JCS_EXT_ARGB;
+#else
+constexpr J_COLOR_SPACE PIXEL_COLOR_SPACE = JCS_EXT_BGRA;
+#endif
+
+// Rows asked for per jpeg_read_scanlines call: a whole iMCU row of the
+// usual 2x2 sampling.
+constexpr int ROWS_PER_CALL = 16;
 
 struct ErrorManager {
     jpeg_error_mgr pub;
@@ -129,15 +147,24 @@ bool decodeJpeg(const unsigned char* bytes, int length, plat::Hbitmap* bitmap, u
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    // Colour pictures come out of the library already as our pixels (blue,
+    // green, red, alpha 255 in memory), straight into the bitmap's rows.
+    // Grey and CMYK are converted here, as are colour spaces the library
+    // will not turn into RGB.
+    const bool direct = (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB) &&
+                        cinfo.num_components == 3;
+    if (direct) cinfo.out_color_space = PIXEL_COLOR_SPACE;
     jpeg_start_decompress(&cinfo);
     const int comps = cinfo.output_components;
     const int width = int(cinfo.output_width), height = int(cinfo.output_height);
-    if (comps != 1 && comps != 3 && comps != 4) {
+    if (direct ? comps != 4 : comps != 1 && comps != 3 && comps != 4) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                JDIMENSION(width * comps), 1);
+    JSAMPARRAY rows = nullptr;
+    if (!direct)
+        rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                          JDIMENSION(width * comps), ROWS_PER_CALL);
     uint32_t* p = nullptr;
     bmp = plat::createDIBSection(width, height, &p);
     px = p;
@@ -146,19 +173,27 @@ bool decodeJpeg(const unsigned char* bytes, int length, plat::Hbitmap* bitmap, u
         return false;
     }
     const bool inverted = cinfo.saw_Adobe_marker;
+    JSAMPROW targets[ROWS_PER_CALL];
     while (cinfo.output_scanline < cinfo.output_height) {
-        int y = int(cinfo.output_scanline);
-        if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
-        const JSAMPLE* s = row[0];
-        uint32_t* d = p + (long long)y * width;
-        if (comps == 3) {
-            for (int x = 0; x < width; x++)
-                d[x] = 0xFF000000u | (uint32_t(s[3 * x]) << 16) | (uint32_t(s[3 * x + 1]) << 8) | s[3 * x + 2];
-        } else if (comps == 1) {
-            for (int x = 0; x < width; x++) d[x] = 0xFF000000u | (uint32_t(s[x]) * 0x010101u);
-        } else {
-            for (int x = 0; x < width; x++)
-                d[x] = fromCmyk(s[4 * x], s[4 * x + 1], s[4 * x + 2], s[4 * x + 3], inverted);
+        const int y = int(cinfo.output_scanline);
+        const int want = std::min(int(ROWS_PER_CALL), height - y);
+        if (direct)
+            for (int i = 0; i < want; i++) targets[i] = reinterpret_cast<JSAMPROW>(p + (long long)(y + i) * width);
+        const int got = int(jpeg_read_scanlines(&cinfo, direct ? targets : rows, JDIMENSION(want)));
+        if (got <= 0) break;
+        if (direct) continue;
+        for (int r = 0; r < got; r++) {
+            const JSAMPLE* s = rows[r];
+            uint32_t* d = p + (long long)(y + r) * width;
+            if (comps == 3) {
+                for (int x = 0; x < width; x++)
+                    d[x] = 0xFF000000u | (uint32_t(s[3 * x]) << 16) | (uint32_t(s[3 * x + 1]) << 8) | s[3 * x + 2];
+            } else if (comps == 1) {
+                for (int x = 0; x < width; x++) d[x] = 0xFF000000u | (uint32_t(s[x]) * 0x010101u);
+            } else {
+                for (int x = 0; x < width; x++)
+                    d[x] = fromCmyk(s[4 * x], s[4 * x + 1], s[4 * x + 2], s[4 * x + 3], inverted);
+            }
         }
     }
     jpeg_finish_decompress(&cinfo);

@@ -14,3 +14,13 @@ quadrill_test(gfx_decode_gif_test LABEL unit
 quadrill_test(gfx_graphics_test LABEL unit
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/graphics_image_test.cpp
   DEPS quadrill_gfx)
+
+# The JPEG decoder against its previous output path, on every JPEG the
+# asset build makes and on a corpus made by cjpeg and ImageMagick.
+quadrill_test(gfx_jpeg_equality_test LABEL unit
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/jpeg_equality_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/jpeg_reference.cpp
+  DEPS quadrill_gfx JPEG::JPEG TIMEOUT 300)
+target_compile_definitions(gfx_jpeg_equality_test PRIVATE QUADRILL_ART_DIR="${CMAKE_BINARY_DIR}/gen/art")
+if(TARGET quadrill_assets)
+  add_dependencies(gfx_jpeg_equality_test quadrill_assets)
+endif()
