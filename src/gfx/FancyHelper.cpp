@@ -84,6 +84,20 @@ constexpr int W = 4;
 constexpr int ALL = 0xFFFF;
 inline V load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
 inline void store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+// One to three pixels.
+inline V loadPart(const uint32_t* p, int n) {
+    if (n == 1) return _mm_cvtsi32_si128(int(p[0]));
+    V two = _mm_loadl_epi64(reinterpret_cast<const V*>(p));
+    return n == 2 ? two : _mm_unpacklo_epi64(two, _mm_cvtsi32_si128(int(p[2])));
+}
+inline void storePart(uint32_t* p, V v, int n) {
+    if (n == 1) {
+        p[0] = uint32_t(_mm_cvtsi128_si32(v));
+        return;
+    }
+    _mm_storel_epi64(reinterpret_cast<V*>(p), v);
+    if (n == 3) p[2] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+}
 inline V set1_32(int32_t v) { return _mm_set1_epi32(v); }
 inline V set1_16(int16_t v) { return _mm_set1_epi16(v); }
 inline V set_bgr16(int b, int g, int r) {
@@ -108,6 +122,21 @@ inline V unpacklo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
 inline V unpackhi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
 inline V packus16(V a, V b) { return _mm_packus_epi16(a, b); }
 inline int movemask8(V a) { return _mm_movemask_epi8(a); }
+inline V select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+// Every pixel's alpha below 8; every pixel's alpha 248 or more.
+inline bool allClear(V S, V top5) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(S, top5), _mm_setzero_si128())) == ALL; }
+inline bool allSolid(V S, V top5) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(S, top5), top5)) == ALL; }
+
+// 31 * d + L * (s - d), each pixel's level spread over its four lanes.
+inline void blendCore(V s8, V d8, V L, V* lo, V* hi) {
+    const V z = _mm_setzero_si128();
+    const V pair = _mm_or_si128(L, _mm_slli_epi32(L, 16));
+    const V Llo = _mm_unpacklo_epi32(pair, pair), Lhi = _mm_unpackhi_epi32(pair, pair);
+    const V dlo = _mm_unpacklo_epi8(d8, z), dhi = _mm_unpackhi_epi8(d8, z);
+    const V slo = _mm_unpacklo_epi8(s8, z), shi = _mm_unpackhi_epi8(s8, z);
+    *lo = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(dlo, 5), dlo), _mm_mullo_epi16(Llo, _mm_sub_epi16(slo, dlo)));
+    *hi = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(dhi, 5), dhi), _mm_mullo_epi16(Lhi, _mm_sub_epi16(shi, dhi)));
+}
 #include "gfx/FancyHelperKernel.inc"
 }  // namespace sse2
 
@@ -125,6 +154,12 @@ constexpr int W = 8;
 constexpr int ALL = -1;
 inline V load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
 inline void store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+// The first n lanes of a mask: masked loads read 0 elsewhere and never
+// touch the memory there.
+alignas(32) constexpr int32_t partMask[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+inline V maskOf(int n) { return _mm256_loadu_si256(reinterpret_cast<const V*>(partMask + 8 - n)); }
+inline V loadPart(const uint32_t* p, int n) { return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), maskOf(n)); }
+inline void storePart(uint32_t* p, V v, int n) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), maskOf(n), v); }
 inline V set1_32(int32_t v) { return _mm256_set1_epi32(v); }
 inline V set1_16(int16_t v) { return _mm256_set1_epi16(v); }
 inline V set_bgr16(int b, int g, int r) {
@@ -151,6 +186,20 @@ inline V unpacklo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
 inline V unpackhi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
 inline V packus16(V a, V b) { return _mm256_packus_epi16(a, b); }
 inline int movemask8(V a) { return _mm256_movemask_epi8(a); }
+inline V select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
+inline bool allClear(V S, V top5) { return _mm256_testz_si256(S, top5); }
+inline bool allSolid(V S, V top5) { return _mm256_testc_si256(S, top5); }
+
+// Byte pairs (d, s) times weights (31 - L, L), summed by pmaddubsw; each
+// pixel's level copied into its four bytes by pshufb.
+inline void blendCore(V s8, V d8, V L, V* lo, V* hi) {
+    const V spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12,
+                                      0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const V Lb = _mm256_shuffle_epi8(L, spread);
+    const V nL = _mm256_sub_epi8(_mm256_set1_epi8(31), Lb);
+    *lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(d8, s8), _mm256_unpacklo_epi8(nL, Lb));
+    *hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(d8, s8), _mm256_unpackhi_epi8(nL, Lb));
+}
 #include "gfx/FancyHelperKernel.inc"
 }  // namespace avx2
 #if defined(__clang__)
