@@ -67,7 +67,10 @@ boolean fillInputBuffer(j_decompress_ptr cinfo) {
         src->pub.bytes_in_buffer = 2;
         return TRUE;
     }
-    size_t n = remaining < 4096 ? remaining : 4096;
+    // Everything that is left at once: libjpeg-turbo's fast Huffman path
+    // runs only while a few kilobytes stay buffered, which small chunks
+    // would deny it for most of each chunk.
+    size_t n = remaining;
     src->pub.next_input_byte = src->data + src->position;
     src->pub.bytes_in_buffer = n;
     src->position += n;
