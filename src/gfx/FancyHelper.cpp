@@ -104,22 +104,13 @@ inline V set_bgr16(int b, int g, int r) {
     return _mm_set_epi16(0, short(r), short(g), short(b), 0, short(r), short(g), short(b));
 }
 inline V and_(V a, V b) { return _mm_and_si128(a, b); }
-inline V andnot(V mask, V b) { return _mm_andnot_si128(mask, b); }
 inline V or_(V a, V b) { return _mm_or_si128(a, b); }
 inline V srli32(V a, int n) { return _mm_srli_epi32(a, n); }
 inline V slli32(V a, int n) { return _mm_slli_epi32(a, n); }
-inline V srli16(V a, int n) { return _mm_srli_epi16(a, n); }
 inline V slli16(V a, int n) { return _mm_slli_epi16(a, n); }
-inline V add16(V a, V b) { return _mm_add_epi16(a, b); }
-inline V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
-inline V mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
 inline V mulhiu16(V a, V b) { return _mm_mulhi_epu16(a, b); }
 inline V min16(V a, V b) { return _mm_min_epi16(a, b); }
 inline V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
-inline V unpacklo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
-inline V unpackhi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
-inline V unpacklo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
-inline V unpackhi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
 inline V packus16(V a, V b) { return _mm_packus_epi16(a, b); }
 inline int movemask8(V a) { return _mm_movemask_epi8(a); }
 inline V select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
@@ -167,23 +158,13 @@ inline V set_bgr16(int b, int g, int r) {
                             0, short(r), short(g), short(b), 0, short(r), short(g), short(b));
 }
 inline V and_(V a, V b) { return _mm256_and_si256(a, b); }
-inline V andnot(V mask, V b) { return _mm256_andnot_si256(mask, b); }
 inline V or_(V a, V b) { return _mm256_or_si256(a, b); }
 inline V srli32(V a, int n) { return _mm256_srli_epi32(a, n); }
 inline V slli32(V a, int n) { return _mm256_slli_epi32(a, n); }
-inline V srli16(V a, int n) { return _mm256_srli_epi16(a, n); }
 inline V slli16(V a, int n) { return _mm256_slli_epi16(a, n); }
-inline V add16(V a, V b) { return _mm256_add_epi16(a, b); }
-inline V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
-inline V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
 inline V mulhiu16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
 inline V min16(V a, V b) { return _mm256_min_epi16(a, b); }
 inline V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
-// Within each 128-bit half, as the SSE2 forms: pack undoes unpack.
-inline V unpacklo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
-inline V unpackhi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
-inline V unpacklo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
-inline V unpackhi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
 inline V packus16(V a, V b) { return _mm256_packus_epi16(a, b); }
 inline int movemask8(V a) { return _mm256_movemask_epi8(a); }
 inline V select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
