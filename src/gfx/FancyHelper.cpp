@@ -200,6 +200,9 @@ bool processorHas(CompositePath p) {
     case CompositePath::Sse2:
         return true;
     case CompositePath::Avx2:
+        // The init makes the answer right even from a static constructor
+        // that runs before the library's own.
+        __builtin_cpu_init();
         return __builtin_cpu_supports("avx2");
 #endif
     default:
