@@ -7,15 +7,16 @@
 #   BENCH_CORES=8-11   cores to pin to (default: the last four)
 #   BENCH_REPS=7       repetitions; the table shows their medians of CPU time
 #   BENCH_FILTER=re    only the benchmarks whose names match
-#   JOBS=4             build jobs
+#   JOBS=4             build jobs (default: every core)
 #
 # Benchmarks name themselves "<figure>|<side>": side "ours" is our code and
 # every other side is a reference for the same figure, giving one row
 # each. A benchmark without "|" is a figure of its own (no reference).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh
 BUILD=${1:-build-bench}
-JOBS=${JOBS:-4}
+JOBS=${JOBS:-$(nproc)}
 REPS=${BENCH_REPS:-7}
 FILTER=${BENCH_FILTER:-.}
 n=$(nproc)
