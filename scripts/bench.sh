@@ -9,6 +9,9 @@
 #   BENCH_FILTER=re    only the benchmarks whose names match
 #   JOBS=4             build jobs (default: every core)
 #
+# Repetitions of all benchmarks run interleaved in random order, so that a
+# burst of load from elsewhere falls on both sides of a ratio alike.
+#
 # Benchmarks name themselves "<figure>|<side>": side "ours" is our code and
 # every other side is a reference for the same figure, giving one row
 # each. A benchmark without "|" is a figure of its own (no reference).
@@ -40,6 +43,7 @@ for b in "${benches[@]}"; do
   echo "running $b on cores $BENCH_CORES ($REPS repetitions; its messages go to $log)..." >&2
   if ! taskset -c "$BENCH_CORES" "$BUILD/bin/$b" --benchmark_format=csv \
         --benchmark_repetitions="$REPS" --benchmark_report_aggregates_only=true \
+        --benchmark_enable_random_interleaving=true \
         --benchmark_filter="$FILTER" >>"$csv" 2>>"$log"; then
     echo "\"$b|ours\",0,0,0,us,,,,true,$b failed (see $log)" >>"$csv"
   fi
@@ -67,18 +71,25 @@ awk -F, '
     split(rest, f, ",")
     # f: iterations real_time cpu_time time_unit bytes/s items/s label error_occurred error_message
     err = (f[8] == "true")
-    if (!err && name !~ /_median$/) next
+    # The medians; a single repetition has no aggregates, only its run.
+    median = (name ~ /_median$/)
+    if (!err && !median && name ~ /_(mean|stddev|cv)$/) next
     sub(/_median$/, "", name)
     fig = name; side = "ours"
     if (index(name, "|") > 0) { fig = substr(name, 1, index(name, "|") - 1); side = substr(name, index(name, "|") + 1) }
     if (!(fig in seen)) { seen[fig] = 1; order[++nfig] = fig }
     key = fig SUBSEP side
     if (err) { errs[key] = f[9]; gsub(/"/, "", errs[key]) }
-    else time[key] = us(f[3], f[4])
+    else if (median || !(key in time)) time[key] = us(f[3], f[4])
     if (side == "ours" && f[7] != "") { label[fig] = f[7]; gsub(/"/, "", label[fig]) }
     if (side != "ours" && !((fig, side) in isref)) { isref[fig, side] = 1; refs[fig] = refs[fig] (refs[fig] == "" ? "" : SUBSEP) side }
   }
+  function sortlist(a, n,    i, j, t) {
+    for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+  }
   END {
+    # Interleaving shuffles the output: figures and their references in name order.
+    sortlist(order, nfig)
     print "| figure | ours | reference | ratio |"
     print "|---|---:|---:|---:|"
     for (i = 1; i <= nfig; i++) {
@@ -88,6 +99,7 @@ awk -F, '
       lab = (fig in label) ? " [" label[fig] "]" : ""
       if (refs[fig] == "") { printf "| %s%s | %s | - | - |\n", fig, lab, ot; continue }
       m = split(refs[fig], rs, SUBSEP)
+      sortlist(rs, m)
       for (j = 1; j <= m; j++) {
         r = (fig SUBSEP rs[j])
         rt = (r in errs) ? "error: " errs[r] : show(time[r])
