@@ -123,9 +123,8 @@ TEST(JpegEquality, EveryShippedJpeg) {
         Bytes f;
         lang::InputStream* in = nullptr;
         try {
-            // As Image(name) opens them: "+" names are resources of the library.
-            if (name[0] == '+') in = new lang::ByteArrayInputStream(lang::String(name));
-            else in = new lang::FileInputStream((bin + "/" + name).c_str());
+            // As the loader opens them: "+" names are resources of the library.
+            in = lang::openAsset(lang::assetPath(lang::String(name), lang::String(bin.c_str())));
             unsigned char buf[8192];
             int n;
             while ((n = in->read(buf, 0, int(sizeof buf))) > 0) f.insert(f.end(), buf, buf + n);
