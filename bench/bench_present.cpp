@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -97,7 +98,11 @@ void BM_PresentFrame(benchmark::State& state) {
         plat::presentWindows();
     }
     plat::releaseDC(s.window, dc);
-    state.counters["scale"] = std::min(double(vw) / W, double(vh) / H);
+    // A label, not a counter: a counter on only some benchmarks stops the
+    // CSV output (scripts/bench.sh reads it).
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "scale %.2f", std::min(double(vw) / W, double(vh) / H));
+    state.SetLabel(scale);
 }
 
 }  // namespace

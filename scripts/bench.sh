@@ -28,9 +28,10 @@ if [ -z "${BENCH_CORES:-}" ]; then
 fi
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUADRILL_BENCHMARKS=ON >/dev/null
-# bench_present (present cost beside render cost) comes with bench/present.cmake.
+# bench_present (present cost beside render cost) comes with bench/present.cmake;
+# its rows show presenting at each size with rendering the frame as reference.
 benches=(bench_gfx)
-if [ -f bench/present.cmake ] && cmake --build "$BUILD" --target help | grep -qw bench_present; then
+if [ -f bench/present.cmake ] && cmake --build "$BUILD" --target help | grep -w bench_present >/dev/null; then
   benches+=(bench_present)
 fi
 cmake --build "$BUILD" -j "$JOBS" --target "${benches[@]}" >/dev/null
@@ -75,6 +76,11 @@ awk -F, '
     median = (name ~ /_median$/)
     if (!err && !median && name ~ /_(mean|stddev|cv)$/) next
     sub(/_median$/, "", name)
+    # bench_present: each present size beside the cost of rendering the frame.
+    if (name == "BM_RenderFrame") { name = "render a frame (bench_present)" }
+    else if (name ~ /^BM_PresentFrame\/[0-9]+\/[0-9]+$/) {
+      split(name, wh, "/"); name = "present a frame into " wh[2] "x" wh[3] "|ours"; present[name] = 1
+    }
     fig = name; side = "ours"
     if (index(name, "|") > 0) { fig = substr(name, 1, index(name, "|") - 1); side = substr(name, index(name, "|") + 1) }
     if (!(fig in seen)) { seen[fig] = 1; order[++nfig] = fig }
@@ -88,6 +94,13 @@ awk -F, '
     for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
   }
   END {
+    r = "render a frame (bench_present)" SUBSEP "ours"
+    if (r in time)
+      for (p in present) {
+        pf = substr(p, 1, index(p, "|") - 1)
+        time[pf, "render a frame"] = time[r]
+        if (!((pf, "render a frame") in isref)) { isref[pf, "render a frame"] = 1; refs[pf] = refs[pf] (refs[pf] == "" ? "" : SUBSEP) "render a frame" }
+      }
     # Interleaving shuffles the output: figures and their references in name order.
     sortlist(order, nfig)
     print "| figure | ours | reference | ratio |"
