@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace soundtest {
 
 inline std::string soundDir()
@@ -38,11 +40,12 @@ inline uint32_t le32(const std::vector<uint8_t>& b, size_t at)
 }
 
 // Opens the mixer as the game does (22050 Hz), writing the device output to
-// a file of the test's own.
+// a file of the test's own (the process id keeps suites that run side by
+// side, from other checkouts, off each other's output).
 class MixerSession {
 public:
     explicit MixerSession(const std::string& tag)
-        : out_(std::string(::testing::TempDir()) + "quadrill_snd_" + tag + ".raw")
+        : out_(std::string(::testing::TempDir()) + "quadrill_snd_" + std::to_string(getpid()) + "_" + tag + ".raw")
     {
         std::remove(out_.c_str());
         // Always the disk driver, whatever the caller's environment says,
