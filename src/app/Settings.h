@@ -29,6 +29,8 @@
 // while it fits the screen; otherwise the largest whole multiple of the
 // picture that fits in most of the screen (plat::defaultViewSize).
 #pragma once
+#include <initializer_list>
+#include <utility>
 
 class User;
 
@@ -63,5 +65,7 @@ int read(User* user, const Number& n);
 int read(User* user, const Number& n, int def);
 // Stores value; nothing without a store.
 void write(User* user, const Number& n, int value);
+// Values that belong together, in one update of the store.
+void write(User* user, std::initializer_list<std::pair<Number, int>> values);
 
 }  // namespace settings

@@ -3,8 +3,13 @@
 #include "lang/Object.h"
 #include "lang/String.h"
 #include "lang/Vector.h"
+#include "platform/Registry.h"
+#include "platform/Sync.h"
 
-namespace plat { struct RegKey; }
+#include <deque>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 class ScoreEntry : public lang::Object {
 public:
@@ -14,6 +19,11 @@ public:
     int level;
 };
 
+// Writes reach the store on a writer thread of this object, in the order
+// they were made, each call's values in one update of the file: the score
+// table is never half written, and no caller (the render thread holding the
+// canvas's monitor, say) waits for the disk. Reads see every write made so
+// far, stored or not.
 class User : public lang::Object {
 public:
     User();
@@ -24,6 +34,8 @@ public:
     virtual void open(const lang::String& appName);
     virtual int getInt(const lang::String& name, int def);
     virtual void setInt(const lang::String& name, int value);
+    // Values that belong together, stored in one update.
+    virtual void setInts(const std::vector<std::pair<const char*, int>>& values);
     virtual lang::String getString(const lang::String& name, const lang::String& def);
     virtual void setString(const lang::String& name, const lang::String& value);
     virtual void deleteValue(const lang::String& name);
@@ -34,14 +46,33 @@ public:
     virtual void clearScores();
     bool isInstanceOf(const char* name) override;
 
+    // Waits until every write made so far is in the store.
+    void flush();
+
     int scoreCount() { return scores.size(); }
 
     static const int kTableSize = 10;
+
+protected:
+    // Every write ends here: one group, one update of the store.
+    virtual void writeGroup(std::vector<plat::RegChange> changes);
 
 private:
     plat::RegKey* registryKey;
     lang::Vector scores;
 
+    // Groups waiting for the writer; the front one is being written.
+    std::deque<std::vector<plat::RegChange>> pending;
+    plat::RecursiveLock pendingLock;
+    plat::Event wake;
+    plat::Event idle;
+    plat::Hthread writer;
+    bool quit;
+
     ScoreEntry* entry(int i);
     void writeTable();
+    // The newest unwritten change of a value, if any.
+    bool pendingChange(const lang::String& name, plat::RegChange* out);
+    static unsigned writerMain(void* self);
+    void writeLoop();
 };

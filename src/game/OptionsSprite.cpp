@@ -203,10 +203,10 @@ void OptionsSprite::setVisible(bool v) {
     FancyContainer::setVisible(false);
     // Every close request stores and applies, hidden or not.
     int fx = getEffectsVolume();
-    settings::write(user.get(), settings::VOLUME_FX, fx);
-    setEffectsVolume(fx);
     int mv = getMusicVolume();
-    settings::write(user.get(), settings::VOLUME_MUSIC, mv);
+    // The two volumes are one setting of the panel: one update of the store.
+    settings::write(user.get(), {{settings::VOLUME_FX, fx}, {settings::VOLUME_MUSIC, mv}});
+    setEffectsVolume(fx);
     {
         lang::SyncLock s(&musicClips);
         for (int i = 0; i < musicClips.size(); i++) {

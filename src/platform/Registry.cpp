@@ -1,9 +1,12 @@
 #include "platform/Registry.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <string>
@@ -69,11 +72,13 @@ bool mkdirs(const std::string& dir) {
 
 std::string dirOf(const std::string& f) { return f.substr(0, f.rfind('/')); }
 
-std::string escape(const std::string& s) {
+// A name is the start of its line: a leading "#" would read as a comment.
+std::string escape(const std::string& s, bool lineStart = false) {
     static const char hex[] = "0123456789abcdef";
     std::string o;
     for (unsigned char c : s) {
-        if (c == '\\' || c == '=' || c < 32 || c >= 127) {
+        bool comment = lineStart && o.empty() && c == '#';
+        if (c == '\\' || c == '=' || c < 32 || c >= 127 || comment) {
             o += "\\x";
             o += hex[c >> 4];
             o += hex[c & 15];
@@ -104,18 +109,26 @@ bool unescape(const std::string& s, std::string* out) {
     return true;
 }
 
+// Once per process: the player learns that settings and scores are not kept.
+void reportUnsaved(const std::string& file, const char* why) {
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) return;
+    std::fprintf(stderr, "quadrill: settings cannot be saved in %s: %s\n", file.c_str(), why);
+}
+
+// The whole file, however large. A missing file is an empty store; false
+// when it exists but could not be read whole, and must then not be
+// written back.
 bool readAll(const std::string& file, std::string* text) {
-    FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
-    char buf[4096];
-    size_t n;
     text->clear();
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        text->append(buf, n);
-        if (text->size() > (1u << 20)) break;   // far larger than any real settings file
-    }
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return errno == ENOENT;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+    bool ok = !std::ferror(f);
     std::fclose(f);
-    return true;
+    return ok;
 }
 
 // Lines "name=d:<decimal>" and "name=s:<escaped text>". Lines that do not
@@ -159,7 +172,7 @@ Values parse(const std::string& text) {
 std::string format(const Values& v) {
     std::string o = std::string(kHeader) + "\n";
     for (auto& kv : v) {
-        o += escape(kv.first);
+        o += escape(kv.first, true);
         if (kv.second.type == REG_DWORD) {
             int32_t n;
             std::memcpy(&n, kv.second.bytes.data(), 4);
@@ -171,10 +184,34 @@ std::string format(const Values& v) {
     return o;
 }
 
-Values load(const std::string& file) {
+Values load(const std::string& file, bool* whole = nullptr) {
     std::string text;
-    if (!readAll(file, &text)) return Values();
+    bool ok = readAll(file, &text);
+    if (whole) *whole = ok;
+    if (!ok) return Values();
     return parse(text);
+}
+
+// Temporary files "<file>.tmp.<pid>" of writers that were killed mid-write.
+// Called under the lock, so no live writer of ours is between its write and
+// its rename; a file whose process still runs is left alone.
+void removeStaleTemporaries(const std::string& file) {
+    std::string dir = dirOf(file);
+    std::string prefix = file.substr(dir.size() + 1) + ".tmp.";
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string digits = n.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        pid_t pid = pid_t(std::atol(digits.c_str()));
+        if (pid <= 0 || pid == getpid()) continue;
+        if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlink((dir + "/" + n).c_str());
+    }
+    closedir(d);
 }
 
 bool writeFully(int fd, const std::string& s) {
@@ -192,23 +229,34 @@ bool writeFully(int fd, const std::string& s) {
 
 // Applies one change to the file under an exclusive lock on a side file,
 // re-reading first so another process's writes are kept.
+// Applies one change to the file under an exclusive lock on a side file,
+// re-reading first so another process's writes are kept.
 template <class Change>
 int update(const std::string& file, Change change) {
     std::string lockPath = file + ".lock";
     int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0) return REG_FAILED;
+    if (lock < 0) {
+        reportUnsaved(file, std::strerror(errno));
+        return REG_FAILED;
+    }
     while (flock(lock, LOCK_EX) != 0) {
         if (errno != EINTR) {
+            reportUnsaved(file, std::strerror(errno));
             ::close(lock);
             return REG_FAILED;
         }
     }
-    Values v = load(file);
-    int result = change(v);
+    removeStaleTemporaries(file);
+    bool whole = false;
+    Values v = load(file, &whole);
+    // A file not read whole is never replaced by what was read of it.
+    int result = whole ? change(v) : REG_FAILED;
+    if (!whole) reportUnsaved(file, "the settings file cannot be read");
     if (result == REG_OK) {
         std::string tmp = file + ".tmp." + std::to_string(getpid());
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         bool ok = fd >= 0 && writeFully(fd, format(v)) && fsync(fd) == 0;
+        int err = errno;
         if (fd >= 0) ::close(fd);
         if (ok && std::rename(tmp.c_str(), file.c_str()) == 0) {
             int dir = ::open(dirOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -217,13 +265,33 @@ int update(const std::string& file, Change change) {
                 ::close(dir);
             }
         } else {
+            if (ok) err = errno;
             ::unlink(tmp.c_str());
+            reportUnsaved(file, std::strerror(err));
             result = REG_FAILED;
         }
     }
     flock(lock, LOCK_UN);
     ::close(lock);
     return result;
+}
+
+// A change as the store keeps it; false for what it refuses.
+bool makeValue(const std::string& name, int type, const char* data, size_t size, Value* val) {
+    if (name.empty() || name.size() > REG_MAX_NAME) return false;
+    val->type = type;
+    if (type == REG_DWORD) {
+        if (size < 4 || !data) return false;
+        val->bytes.assign(data, 4);
+    } else if (type == REG_SZ) {
+        size_t n = 0;
+        while (data && n < size && data[n]) n++;   // the text ends at its NUL
+        if (n > REG_MAX_TEXT) return false;
+        val->bytes.assign(data ? data : "", n);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool isFile(const std::string& f) {
@@ -244,7 +312,10 @@ Hkey regOpenKey(const char* path) {
 Hkey regCreateKey(const char* path) {
     std::string f = keyFile(path);
     if (isFile(f)) return new RegKey{f};
-    if (!mkdirs(dirOf(f))) return nullptr;
+    if (!mkdirs(dirOf(f))) {
+        reportUnsaved(dirOf(f), std::strerror(errno));
+        return nullptr;
+    }
     int r = update(f, [](Values&) { return REG_OK; });
     if (r != REG_OK && !isFile(f)) return nullptr;
     return new RegKey{f};
@@ -271,22 +342,39 @@ int regQueryValue(Hkey key, const char* name, int* type, void* data, size_t* siz
 }
 
 int regSetValue(Hkey key, const char* name, int type, const void* data, size_t size) {
-    if (!key || !name || !*name) return REG_FAILED;
+    if (!key || !name) return REG_FAILED;
     Value val;
-    val.type = type;
-    if (type == REG_DWORD) {
-        if (size < 4 || !data) return REG_FAILED;
-        val.bytes.assign(static_cast<const char*>(data), 4);
-    } else if (type == REG_SZ) {
-        const char* s = static_cast<const char*>(data);
-        size_t n = 0;
-        while (s && n < size && s[n]) n++;   // the text ends at its NUL
-        val.bytes.assign(s ? s : "", n);
-    } else {
-        return REG_FAILED;
-    }
     std::string n(name);
+    if (!makeValue(n, type, static_cast<const char*>(data), size, &val)) return REG_FAILED;
     return update(key->file, [&](Values& v) { v[n] = val; return REG_OK; });
+}
+
+std::vector<RegChange> regValues(Hkey key) {
+    std::vector<RegChange> out;
+    if (!key) return out;
+    for (auto& kv : load(key->file)) out.push_back(RegChange{kv.first, kv.second.type, kv.second.bytes});
+    return out;
+}
+
+int regApply(Hkey key, const std::vector<RegChange>& changes) {
+    if (!key) return REG_FAILED;
+    std::vector<std::pair<std::string, Value>> vals;
+    for (const RegChange& c : changes) {
+        Value val;
+        if (c.type == REG_NONE) {
+            if (c.name.empty()) return REG_FAILED;
+        } else if (!makeValue(c.name, c.type, c.data.data(), c.data.size(), &val)) {
+            return REG_FAILED;
+        }
+        vals.emplace_back(c.name, val);
+    }
+    return update(key->file, [&](Values& v) {
+        for (auto& nv : vals) {
+            if (nv.second.type == REG_NONE) v.erase(nv.first);
+            else v[nv.first] = nv.second;
+        }
+        return REG_OK;
+    });
 }
 
 int regDeleteValue(Hkey key, const char* name) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -23,6 +24,12 @@ Hkey regOpenKey(const char* path);
 Hkey regCreateKey(const char* path);
 void regCloseKey(Hkey key);
 
+// Sane caps on what the store takes: a longer name or text is refused
+// (REG_FAILED), so every file the store writes stays small enough to read
+// back whole.
+const size_t REG_MAX_NAME = 255;
+const size_t REG_MAX_TEXT = 65535;
+
 // Reads a value. On entry *size is the buffer's size; on return the value's
 // size (REG_SZ includes its terminating NUL). REG_MORE_DATA when the buffer
 // is too small (nothing copied).
@@ -30,6 +37,21 @@ int regQueryValue(Hkey key, const char* name, int* type, void* data, size_t* siz
 // Writes a value durably. REG_SZ data is the text and its NUL.
 int regSetValue(Hkey key, const char* name, int type, const void* data, size_t size);
 int regDeleteValue(Hkey key, const char* name);
+
+// One change of a group: type REG_DWORD (data: 4 bytes) or REG_SZ (data:
+// the text, no NUL) sets the value; REG_NONE deletes it.
+struct RegChange {
+    std::string name;
+    int type;
+    std::string data;
+};
+// Applies every change in one update of the file: afterwards the file holds
+// either all of them or (after a crash or failure) none.
+int regApply(Hkey key, const std::vector<RegChange>& changes);
+
+// Every value of the key, sorted by name, as changes that would set them
+// (enumeration, for tools and the fuzzer).
+std::vector<RegChange> regValues(Hkey key);
 
 // The file that holds a key (for tests and tools).
 std::string regKeyFile(const char* path);

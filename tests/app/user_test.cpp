@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +95,7 @@ TEST_F(Store, ValuesRoundTripWithTheirTypes) {
     u.setInt("NEG", -7);
     u.setString("NAME", "Ann = \"B\"\\\r\nC\xe9");
     u.setString("FULLSCREEN", "1");   // a string where a number is expected
+    u.flush();
 
     User again;
     again.open("Quadrill");
@@ -122,11 +125,14 @@ TEST_F(Store, TableOrderingAndFullTable) {
 
     for (int i = 0; i < 5; i++) u.addScore("Low", 1, 100 - i);
     ASSERT_EQ(u.scoreCount(), 10);
+    u.flush();
     std::string before = contents();
     EXPECT_EQ(u.addScore("Worst", 1, 1), -1);
+    u.flush();
     EXPECT_EQ(contents(), before);             // nothing written
     EXPECT_EQ(u.addScore("Best", 12, 5000), 0);
     EXPECT_EQ(u.scoreCount(), 11);             // memory keeps the eleventh
+    u.flush();
 
     User reread;
     reread.open("Quadrill");
@@ -150,6 +156,7 @@ TEST_F(Store, CompactionAndClearingEveryIndex) {
 
     u.clearScores();
     EXPECT_EQ(u.scoreCount(), 0);
+    u.flush();
     for (const char* v : {"SCORE0", "SCORE2", "SCORE9", "SCORENAME2", "LEVEL9"}) EXPECT_FALSE(stored(v)) << v;
     User later;
     later.open("Quadrill");
@@ -161,6 +168,7 @@ TEST_F(Store, DamagedFileReadsAsMissingValues) {
     u.open("Quadrill");
     u.setInt("STARTLEVEL", 4);
     u.setInt("VOLUMEFX", 77);
+    u.flush();
     std::string good = contents();
     struct { const char* what; std::string bytes; } cases[] = {
         {"garbage", std::string("\x00\xff\x13garbage\n=\n==d:\nSCORE0=d:12x\n", 31)},
@@ -175,7 +183,10 @@ TEST_F(Store, DamagedFileReadsAsMissingValues) {
         EXPECT_EQ(d.scoreCount(), 0) << c.what;
         EXPECT_EQ(d.getInt("VOLUMEFX", 255), 255) << c.what;   // the last line was the one cut
         d.setInt("AFTER", 1);   // a damaged file can still be written
-        EXPECT_EQ(d.getInt("AFTER", 0), 1) << c.what;
+        d.flush();
+        User check;
+        check.open("Quadrill");
+        EXPECT_EQ(check.getInt("AFTER", 0), 1) << c.what;
     }
     // A cut-off file keeps every complete line.
     { std::ofstream f(file(), std::ios::binary | std::ios::trunc); f << good.substr(0, good.size() - 3); }
@@ -252,4 +263,235 @@ TEST_F(Store, TwoWritersAtOnceLoseNothing) {
         EXPECT_EQ(u.getInt(String("B") + String(i), -1), i) << i;
     }
     EXPECT_STREQ(u.getString("AText", "").text(), (String("value ") + String(n - 1) + " " + std::string(200, 'x').c_str()).text());
+}
+
+// A file the store did not read whole must never be written back. Files of
+// every size the store can write (and larger ones written by hand) are read
+// whole: a change to one value keeps every other.
+TEST_F(Store, LargeFilesAreReadWholeAndKeepEveryValue) {
+    { plat::Hkey k = plat::regCreateKey(kKey); plat::regCloseKey(k); }
+    // As the store writes them: sorted names, escaped text. 300 KB of
+    // Latin-1 bytes make a 1.2 MB line, before SCORENAME0 and the volumes.
+    std::string big(300 << 10, '\xe9');
+    std::string escaped;
+    for (size_t i = 0; i < big.size(); i++) escaped += "\\xe9";
+    std::string text = "# quadrill settings v1\nLEVEL0=d:3\nSCORE0=d:500\nAAAA=s:" + escaped +
+                       "\nSCORENAME0=s:Ann\nSTARTLEVEL=d:1\nVOLUMEFX=d:40\nVOLUMEMUSIC=d:50\n";
+    { std::ofstream f(file(), std::ios::binary | std::ios::trunc); f << text; }
+    User u;
+    u.open("Quadrill");
+    EXPECT_STREQ(u.getScoreName(0)->text(), "Ann");
+    u.setInt("STARTLEVEL", 4);
+    u.flush();
+    User again;
+    again.open("Quadrill");
+    EXPECT_EQ(again.getInt("STARTLEVEL", 0), 4);
+    EXPECT_STREQ(again.getScoreName(0)->text(), "Ann");
+    EXPECT_EQ(again.getScore(0), 500);
+    EXPECT_EQ(again.getInt("VOLUMEFX", 0), 40);
+    EXPECT_EQ(again.getInt("VOLUMEMUSIC", 0), 50);
+    EXPECT_NE(contents().find("AAAA=s:" + escaped + "\n"), std::string::npos);
+
+    // What the store takes is capped: longer names and texts are refused and
+    // change nothing; at the cap they are kept.
+    plat::Hkey k = plat::regOpenKey(kKey);
+    ASSERT_TRUE(k);
+    std::string before = contents();
+    std::string longText(plat::REG_MAX_TEXT + 1, 'x'), longName(plat::REG_MAX_NAME + 1, 'N');
+    int v = 1;
+    EXPECT_EQ(plat::regSetValue(k, "T", plat::REG_SZ, longText.c_str(), longText.size() + 1), plat::REG_FAILED);
+    EXPECT_EQ(plat::regSetValue(k, longName.c_str(), plat::REG_DWORD, &v, 4), plat::REG_FAILED);
+    EXPECT_EQ(plat::regApply(k, {{"A", plat::REG_DWORD, std::string(4, '\0')}, {"T", plat::REG_SZ, longText}}),
+              plat::REG_FAILED);
+    EXPECT_EQ(contents(), before);
+    longText.pop_back();
+    longName.pop_back();
+    EXPECT_EQ(plat::regSetValue(k, "T", plat::REG_SZ, longText.c_str(), longText.size() + 1), plat::REG_OK);
+    EXPECT_EQ(plat::regSetValue(k, longName.c_str(), plat::REG_DWORD, &v, 4), plat::REG_OK);
+    plat::regCloseKey(k);
+    // A name far longer than the store takes still enters the table, cut.
+    User w;
+    w.open("Quadrill");
+    EXPECT_EQ(w.addScore(String(big.c_str()), 2, 900), 0);
+    w.flush();
+    User z;
+    z.open("Quadrill");
+    EXPECT_EQ(z.getScore(0), 900);
+    EXPECT_EQ(z.getScore(1), 500);
+}
+
+// A value whose name starts with "#" would read back as a comment line and
+// vanish at the next write.
+TEST_F(Store, NamesStartingWithHashSurviveTheNextWrite) {
+    User u;
+    u.open("Quadrill");
+    u.setInt("#HASH", 7);
+    u.setString("#TEXT", "#kept");
+    u.setInt("MID#DLE", 8);
+    u.flush();
+    u.setInt("OTHER", 1);   // a rewrite of the file
+    u.flush();
+    User again;
+    again.open("Quadrill");
+    EXPECT_EQ(again.getInt("#HASH", -1), 7);
+    EXPECT_STREQ(again.getString("#TEXT", "").text(), "#kept");
+    EXPECT_EQ(again.getInt("MID#DLE", -1), 8);
+    EXPECT_EQ(again.getInt("OTHER", -1), 1);
+    // Still a file the earlier format reads: one escaped "#", header first.
+    EXPECT_NE(contents().find("\n\\x23HASH=d:7\n"), std::string::npos) << contents();
+    EXPECT_NE(contents().find("\nMID#DLE=d:8\n"), std::string::npos) << contents();
+}
+
+// Temporary files of writers killed mid-write go at the next write; those
+// of a process that still runs stay.
+TEST_F(Store, StaleTemporaryFilesAreRemovedOnTheNextWrite) {
+    User u;
+    u.open("Quadrill");
+    u.setInt("A", 1);
+    u.flush();
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    int status;
+    waitpid(gone, &status, 0);
+    std::string dead = file() + ".tmp." + std::to_string(gone);
+    std::string alive = file() + ".tmp." + std::to_string(getppid());
+    std::string other = file() + ".tmp.x1";
+    for (const std::string& f : {dead, alive, other}) std::ofstream(f) << "half a file";
+    u.setInt("B", 2);
+    u.flush();
+    EXPECT_NE(access(dead.c_str(), F_OK), 0) << "a dead writer's file stays";
+    EXPECT_EQ(access(alive.c_str(), F_OK), 0) << "a running process's file went";
+    EXPECT_EQ(access(other.c_str(), F_OK), 0) << "a file that is not ours went";
+    std::remove(alive.c_str());
+    std::remove(other.c_str());
+}
+
+namespace {
+
+// Runs the store's writer in a fresh process (its once-only report still
+// unused) and returns what it printed, standard error included.
+std::string writerOutput(int* status) {
+    std::string cmd = binDir() + "/registry_writer 'Software\\Marbelton\\Quadrill' W 5 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return "popen failed";
+    std::string out;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    *status = pclose(p);
+    return out;
+}
+
+}  // namespace
+
+// A settings folder that cannot be made: one line on standard error, and
+// the game goes on with its defaults and the table in memory.
+TEST_F(Store, UnsavableSettingsAreReportedOnce) {
+    // A file where the folder should be.
+    { std::ofstream f(home + "/Marbelton"); f << "not a folder"; }
+    {
+        User u;
+        u.open("Quadrill");
+        u.setInt("A", 1);
+        EXPECT_EQ(u.addScore("Ann", 1, 10), 0);
+        u.flush();
+        EXPECT_EQ(u.getScore(0), 10);
+        EXPECT_EQ(u.getInt("VOLUMEFX", 255), 255);
+    }
+    int status = 0;
+    std::string err = writerOutput(&status);
+    EXPECT_NE(status, 0);   // the writer cannot open the key
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("settings cannot be saved in " + home + "/Marbelton"), std::string::npos) << err;
+}
+
+// The file opens but no write can take the lock: still one line for the
+// whole run, however many writes fail (in a fresh process, whose once-only
+// report is still unused).
+TEST_F(Store, FailingWritesAreReportedOnce) {
+    { plat::Hkey k = plat::regCreateKey(kKey); plat::regCloseKey(k); }
+    std::remove((file() + ".lock").c_str());
+    ASSERT_EQ(mkdir((file() + ".lock").c_str(), 0700), 0) << "a folder where the lock file goes";
+    int status = 0;
+    std::string err = writerOutput(&status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err.substr(err.size() - 5), "done\n");   // the writer goes on
+    err = err.substr(0, err.size() - 5);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("settings cannot be saved in " + file()), std::string::npos) << err;
+    rmdir((file() + ".lock").c_str());
+}
+
+namespace {
+
+pid_t spawnScoreWriter(int count) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string exe = binDir() + "/score_writer";
+        std::string n = std::to_string(count);
+        execl(exe.c_str(), exe.c_str(), n.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+
+// The stored table is one the writer made: consecutive scores from the
+// best down, each with its own name and level, as many as were added.
+std::string mixedTable() {
+    User u;
+    u.open("Quadrill");
+    int n = u.scoreCount();
+    if (n == 0) return "";
+    int best = u.getScore(0);
+    int expectCount = std::min(best - 1000 + 1, 10);
+    if (n != expectCount) return "entries: " + std::to_string(n) + " for best " + std::to_string(best);
+    for (int i = 0; i < n; i++) {
+        int s = u.getScore(i);
+        if (s != best - i || std::string(u.getScoreName(i)->text()) != "N" + std::to_string(s) ||
+            u.getScoreLevel(i) != s % 50)
+            return "entry " + std::to_string(i) + ": " + std::to_string(s) + " " + u.getScoreName(i)->text() +
+                   " level " + std::to_string(u.getScoreLevel(i)) + " under best " + std::to_string(best);
+    }
+    return "";
+}
+
+}  // namespace
+
+// SIGKILL at random points while the game writes score tables: the stored
+// table is always entirely one the game wrote, never half old, half new.
+// QUADRILL_KILL_RUNS sets the number of runs (1000 for a long check).
+TEST_F(Store, KilledDuringTableWritesLeavesOneWholeTable) {
+    const char* env = std::getenv("QUADRILL_KILL_RUNS");
+    int runs = env ? std::atoi(env) : 60;
+    std::mt19937 rng(99);
+    int best = -1, kills = 0;   // -1: no table yet
+    for (int run = 0; run < runs; run++) {
+        std::string before = contents();
+        pid_t pid = spawnScoreWriter(100000);
+        // Once the writer has written (slow starts under sanitizers), kill it
+        // at a random point of the table writes that follow.
+        for (int i = 0; i < 4000 && contents() == before; i++) usleep(250);
+        usleep(std::uniform_int_distribution<int>(0, 4000)(rng));
+        kill(pid, SIGKILL);
+        int status;
+        waitpid(pid, &status, 0);
+        if (WIFSIGNALED(status)) kills++;
+        std::string mixed = mixedTable();
+        ASSERT_EQ(mixed, "") << "run " << run;
+        User u;
+        u.open("Quadrill");
+        EXPECT_GE(u.getScore(0), best) << "run " << run << " lost a table";
+        best = u.getScore(0);
+    }
+    EXPECT_EQ(kills, runs);
+    EXPECT_GT(best, 1000);
+    // At most the last run's temporary file is left: each writer removes
+    // the ones of writers killed before it.
+    int temporaries = 0;
+    std::string dir = file().substr(0, file().rfind('/'));
+    std::string cmd = "ls -1 '" + dir + "' | grep -c '\\.tmp\\.' > '" + home + "/count'";
+    (void)std::system(cmd.c_str());
+    std::ifstream(home + "/count") >> temporaries;
+    EXPECT_LE(temporaries, 1);
+    std::printf("%d runs, every one killed, best score %d, %d temporary file(s) left\n", runs, best, temporaries);
 }

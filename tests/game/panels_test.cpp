@@ -49,6 +49,7 @@ protected:
     }
     // The settings file as the next start of the game would read it.
     std::string settings() {
+        user->flush();
         std::ifstream f(plat::regKeyFile(kKey));
         std::stringstream s;
         s << f.rdbuf();
@@ -60,6 +61,7 @@ protected:
     }
     // The value stored in a fresh User, i.e. what the file really holds.
     int storedInt(const char* name, int def) {
+        user->flush();
         User* u = new User();
         u->open("PanelTest");
         int v = u->getInt(name, def);

@@ -40,6 +40,21 @@ String MemoryUser::getString(const String& name, const String& def) {
 
 void MemoryUser::setString(const String& name, const String& value) { strings[name.text()] = value.text(); }
 
+// Groups (the score table, the volumes) land in the same maps.
+void MemoryUser::writeGroup(std::vector<plat::RegChange> changes) {
+    for (const plat::RegChange& c : changes) {
+        ints.erase(c.name);
+        strings.erase(c.name);
+        if (c.type == plat::REG_DWORD) {
+            int32_t v;
+            std::memcpy(&v, c.data.data(), 4);
+            ints[c.name] = v;
+        } else if (c.type == plat::REG_SZ) {
+            strings[c.name] = c.data;
+        }
+    }
+}
+
 void MemoryUser::deleteValue(const String& name) {
     ints.erase(name.text());
     strings.erase(name.text());

@@ -26,6 +26,9 @@ public:
     void setString(const lang::String& name, const lang::String& value) override;
     void deleteValue(const lang::String& name) override;
 
+protected:
+    void writeGroup(std::vector<plat::RegChange> changes) override;
+
 private:
     std::map<std::string, int> ints;
     std::map<std::string, std::string> strings;
