@@ -14,6 +14,8 @@
 #include "sprite/Sprite.h"
 
 #include <cassert>
+#include <climits>
+#include <cstdio>
 
 using lang::Ref;
 using lang::Rectangle;
@@ -289,9 +291,27 @@ void GameCanvas::setAssets(lang::ImageArray*, lang::ObjectArray* sounds) {
 lang::StringArray* GameCanvas::soundNames() { return &soundNameList; }
 lang::StringArray* GameCanvas::imageNames() { return &imageNameList; }
 
+namespace {
+
+// Layout numbers place sprites on a 640 by 480 screen; a value this far out
+// is already off any screen, and sums and unions of such values stay far
+// inside an int.
+const int kMaxLayoutValue = 1000000;
+
+// A number token as an int, truncated toward zero and clamped first: a
+// double outside the int range has no int value.
+int clampedNumber(double v, int limit) {
+    if (!(v == v)) return 0;   // NaN
+    if (v > limit) return limit;
+    if (v < -limit) return -limit;
+    return int(v);
+}
+
+}  // namespace
+
 void GameCanvas::readStrings(lang::StreamTokenizer* t, lang::StringArray& list) {
     releaseStrings(list);
-    int n = t->nextToken() == lang::StreamTokenizer::TOKEN_NUMBER ? int(t->tokenNumber) : 0;
+    int n = t->nextToken() == lang::StreamTokenizer::TOKEN_NUMBER ? clampedNumber(t->tokenNumber, INT_MAX) : 0;
     if (n < 0 || n > kMaxListCount) n = 0;
     list.setLength(n);
     for (int i = 0; i < n; i++) {
@@ -312,14 +332,17 @@ void GameCanvas::loadAssetList(const String& dir) {
         t->setNumberChars();
         readStrings(t.get(), imageNameList);
         readStrings(t.get(), soundNameList);
-        int n = t->nextToken() == lang::StreamTokenizer::TOKEN_NUMBER ? int(t->tokenNumber) : 0;
+        int n = t->nextToken() == lang::StreamTokenizer::TOKEN_NUMBER ? clampedNumber(t->tokenNumber, INT_MAX) : 0;
         if (n < 0 || n > kMaxListCount) n = 0;
         layout.setLength(n);
         for (int i = 0; i < n; i++)
-            layout[i] = t->nextToken() == lang::StreamTokenizer::TOKEN_NUMBER ? int(t->tokenNumber) : 0;
+            layout[i] = t->nextToken() == lang::StreamTokenizer::TOKEN_NUMBER
+                            ? clampedNumber(t->tokenNumber, kMaxLayoutValue)
+                            : 0;
         readStrings(t.get(), textList);
     } catch (lang::Exception* e) {
         String text = e->toString();
+        std::fprintf(stderr, "quadrill: the asset list %s was rejected: %s\n", listName.text(), text.text());
         plat::messageBox(hwnd, text.text(), "Quadrill", plat::MB_OK);
         e->release();
     }

@@ -1,5 +1,6 @@
 #include "app/LoaderFrame.h"
 #include "app/ArchiveFormat.h"
+#include "app/Manifest.h"
 #include "app/GameCanvas.h"
 #include "app/Settings.h"
 #include "app/Thread.h"
@@ -13,15 +14,74 @@
 #include "lang/Streams.h"
 #include "lang/Vector.h"
 #include "platform/Display.h"
+#include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/Sync.h"
 #include "platform/Window.h"
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 using lang::Ref;
 using lang::String;
+
+namespace {
+
+// One line on standard error per missing or damaged file: the screen keeps
+// what the loader always did (empty pictures, silent clips), the terminal
+// or the journal says why.
+void report(const String& what, const char* why) {
+    std::fprintf(stderr, "quadrill: %s: %s\n", what.text(), why);
+}
+
+// Whether the file or resource behind a path that gave nothing usable is
+// there at all (then it is damaged) or missing.
+bool isPresent(const String& path) {
+    if (lang::isResourceName(path)) {
+        // Asked of the library directly: a resource stream would show its
+        // own message box once more when the library is missing.
+        plat::Hmodule lib = plat::loadLibrary(lang::resourceLibraryName.text());
+        if (!lib) return false;
+        size_t n = 0;
+        bool present = plat::loadResource(lib, "FILE", path.text() + 1, &n) && n > 0;
+        plat::freeLibrary(lib);
+        return present;
+    }
+    bool present = false;
+    try {
+        Ref<lang::InputStream> in = Ref<lang::InputStream>::adopt(lang::openAsset(path));
+        present = in->read() >= 0;
+        in->close();
+    } catch (lang::Exception* e) {
+        e->release();
+    }
+    return present;
+}
+
+String shownName(const String& path) {
+    if (!lang::isResourceName(path)) return path;
+    return lang::resourceLibraryName + ":" + path.substring(1);
+}
+
+const char kOutside[] = "refused: not a name inside the game's folder";
+
+}  // namespace
+
+// Asset names are relative to the game's folder: "a/b.png" is fine, but a
+// name with a ".." component or an absolute path would read elsewhere.
+bool LoaderFrame::isInsideName(const String& name) {
+    const char* s = name.text();
+    if (s[0] == '/' || s[0] == '\\') return false;
+    for (const char* p = s; *p;) {
+        const char* e = p;
+        while (*e && *e != '/' && *e != '\\') e++;
+        if (e - p == 2 && p[0] == '.' && p[1] == '.') return false;
+        p = *e ? e + 1 : e;
+    }
+    return true;
+}
 
 LoaderFrame::LoaderFrame() : loadingStopped(true), restoreFullScreen(false) {}
 
@@ -160,7 +220,14 @@ void LoaderFrame::loadingFinished() {
 // ---- loading (loader thread)
 
 Image* LoaderFrame::makeImage(const String& name) {
-    return new Image(lang::assetPath(name, directory));
+    if (!lang::isResourceName(name) && !isInsideName(name)) {
+        report(name, kOutside);
+        return new Image(String(""));
+    }
+    String path = lang::assetPath(name, directory);
+    Image* img = new Image(path);
+    if (!img->hasBitmap()) report(shownName(path), isPresent(path) ? "damaged: not a readable picture" : "missing");
+    return img;
 }
 
 void LoaderFrame::loadImage(const String& name, lang::Vector* list) {
@@ -178,40 +245,66 @@ int LoaderFrame::readInt(lang::InputStream* s) {
 }
 
 void LoaderFrame::loadArchive(const String& name, lang::Vector* list) {
+    if (!isInsideName(name)) {
+        report(name, kOutside);
+        return;
+    }
+    String path = lang::FileInputStream::joinPath(name, directory);
     Ref<lang::FileInputStream> in;
     try {
         in = lang::newRef<lang::FileInputStream>(name, directory);
     } catch (lang::Exception* e) {
         e->release();
+        report(path, "missing");
         return;
     }
+    std::string fault;
+    int entry = 0;
     readArchive(
         in.get(),
-        [list](const unsigned char* data, int len) {
+        [list, &fault, &entry](const unsigned char* data, int len) {
             Ref<Image> img;
             if (data) img = lang::newRef<Image>(data, len);
+            if (img && !img->hasBitmap() && fault.empty())
+                fault = "damaged: entry " + std::to_string(entry) + " is not a readable picture";
+            entry++;
             list->addElement(img.get());
         },
-        [this] { return bool(loadingStopped); });
+        [this] { return bool(loadingStopped); }, &fault);
     in->close();
+    if (!fault.empty()) report(path, fault.c_str());
 }
 
-void LoaderFrame::readArchive(lang::InputStream* in, const ArchiveEntry& add, const std::function<bool()>& stop) {
+void LoaderFrame::readArchive(lang::InputStream* in, const ArchiveEntry& add, const std::function<bool()>& stop,
+                              std::string* fault) {
+    // The first damage found, for the one line the caller writes.
+    auto found = [fault](const char* what, int entry) {
+        if (fault && fault->empty()) *fault = "damaged: entry " + std::to_string(entry) + " " + what;
+    };
     try {
         int n = readInt(in);
         int declared = readInt(in);
-        if (n >= 1 && declared <= archive::MAX_SIZE && declared >= 4 * n) {
+        // In 64 bits: 4 * n overflows an int for n >= 2^29.
+        if (n < 1 || declared > archive::MAX_SIZE || (long long)declared < 4ll * n) {
+            if (fault && fault->empty()) *fault = "damaged: bad header";
+        } else {
             int consumed = archive::HEADER_SIZE;
             for (int i = 0; i < n; i++) {
                 int len = readInt(in);
                 consumed += archive::LENGTH_SIZE;
-                if (len > declared - consumed) break;
+                if (len > declared - consumed) {
+                    found(len == -1 ? "cut short by the end of the file" : "longer than the archive", i);
+                    break;
+                }
                 if (stop && stop()) break;
                 if (len == 0) {
                     add(nullptr, 0);
                     continue;
                 }
-                if (len < 0) continue;
+                if (len < 0) {
+                    found(len == -1 ? "cut short by the end of the file" : "has a negative length", i);
+                    continue;
+                }
                 std::vector<unsigned char> buf(static_cast<size_t>(len));
                 int got = 0;
                 while (got < len) {
@@ -223,6 +316,8 @@ void LoaderFrame::readArchive(lang::InputStream* in, const ArchiveEntry& add, co
                 if (got == len) {
                     archive::scramble(buf.data(), len);
                     add(buf.data(), len);
+                } else {
+                    found("cut short by the end of the file", i);
                 }
             }
         }
@@ -236,7 +331,15 @@ AudioClip* LoaderFrame::loadAudio(const String& name, bool unmarked) {
     if (name.endsWith(".s3m") || name.endsWith(".mod") || name.endsWith(".xm")) kind = AudioClip::MODULE;
     else kind = unmarked ? AudioClip::SAMPLE : AudioClip::STREAM;
     AudioClip* clip = new AudioClip;
-    clip->load(lang::assetPath(name, directory), kind);
+    if (!lang::isResourceName(name) && !isInsideName(name)) {
+        report(name, kOutside);
+        return clip;   // plays nothing
+    }
+    String path = lang::assetPath(name, directory);
+    clip->load(path, kind);
+    // With no sound system every clip fails alike; that is no damage.
+    if (clip->loadFailed() && soundAvailable())
+        report(shownName(path), isPresent(path) ? "damaged: not a playable sound" : "missing");
     return clip;
 }
 
@@ -298,6 +401,7 @@ bool LoaderFrame::loadAssets() {
         }
         // Stopped, or the canvas rejected the list: nothing is handed over.
         if (!canvas->isConfigured()) {
+            std::fprintf(stderr, "quadrill: the asset list was rejected (it gives no layout); closing\n");
             plat::postMessage(hwnd, plat::WM_CLOSE, 0, 0);
             return false;
         }
@@ -328,8 +432,26 @@ bool LoaderFrame::loadAssets() {
     }
 }
 
+// A damaged install is named once, in a box, before loading goes on as
+// always (missing pictures stay empty, missing sounds mute).
+void LoaderFrame::checkDataFiles() {
+    std::vector<manifest::Problem> problems;
+    std::string dir = directory.text();
+    if (!manifest::check(dir, &problems)) {
+        std::fprintf(stderr, "quadrill: %s/%s: missing; the data files are not checked\n", dir.c_str(),
+                     manifest::FILE_NAME);
+        return;
+    }
+    if (problems.empty()) return;
+    std::string text = "Some of Quadrill's files are damaged or missing:\n\n";
+    for (const manifest::Problem& p : problems) text += "    " + p.name + ": " + p.why + "\n";
+    text += "\nPlease reinstall Quadrill. The game will now try to run without them.";
+    plat::messageBox(hwnd, text.c_str(), "Quadrill", plat::MB_OK);
+}
+
 void LoaderFrame::run() {
     if (!canvas) return;
+    if (!canvas->areAssetsSet()) checkDataFiles();
     if (!canvas->areAssetsSet() && !loadAssets()) return;
     if (loadingStopped) return;
     canvas->setCursor(DEFAULT_CURSOR);

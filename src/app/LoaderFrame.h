@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 
 namespace lang { class InputStream; class Vector; }
 class AudioClip;
@@ -49,10 +50,13 @@ public:
     // replay tool: add gets each whole entry's unscrambled bytes in order
     // (null and 0 for an empty entry); a damaged or truncated archive gives
     // the entries before the damage. stop, asked before every entry, ends
-    // the reading early.
+    // the reading early. fault, when given, gets the first damage found
+    // ("damaged: bad header", "damaged: entry 2 cut short ...").
     using ArchiveEntry = std::function<void(const unsigned char* data, int len)>;
     static void readArchive(lang::InputStream* in, const ArchiveEntry& add,
-                            const std::function<bool()>& stop = nullptr);
+                            const std::function<bool()>& stop = nullptr, std::string* fault = nullptr);
+    // False for an absolute name or one with a ".." component.
+    static bool isInsideName(const lang::String& name);
 
     // The loader.
     void run() override;
@@ -68,6 +72,9 @@ protected:
     lang::Ref<GameCanvas> canvas;
     lang::Ref<User> user;
     lang::String directory;
+
+    // Checks the data folder against its manifest; a mismatch is shown once.
+    virtual void checkDataFiles();
 
 private:
     int launchViewWidth = 0, launchViewHeight = 0;   // the window's size on the desktop at launch

@@ -252,7 +252,9 @@ bool decodeGif(const unsigned char* bytes, int length, plat::Hbitmap* bitmap, ui
     std::unique_ptr<GifDecoder> g(new GifDecoder());
     g->stream = new lang::ByteArrayInputStream(bytes, length);
     bool ok = false;
-    if (g->readHeader() && g->readFrameHeader()) {
+    // The screen size is the bitmap's: refuse what no real picture needs.
+    if (g->readHeader() && (long long)g->screenWidth * g->screenHeight <= kMaxPicturePixels &&
+        g->readFrameHeader()) {
         g->buildTable();
         // Screen pixels no frame covers stay 0: transparent black.
         plat::Hbitmap bmp = plat::createDIBSection(g->screenWidth, g->screenHeight, &g->out);

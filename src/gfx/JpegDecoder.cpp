@@ -146,7 +146,7 @@ bool decodeJpeg(const unsigned char* bytes, int length, plat::Hbitmap* bitmap, u
     jpegMemorySource(&cinfo, &source, bytes, size_t(length));
     jpeg_read_header(&cinfo, TRUE);
     // Refuse what could never become a bitmap before the library allocates for it.
-    if ((unsigned long long)cinfo.image_width * cinfo.image_height > (1ull << 26)) {
+    if ((unsigned long long)cinfo.image_width * cinfo.image_height > (unsigned long long)kMaxPicturePixels) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }

@@ -14,6 +14,10 @@ struct MemoryReader {
     size_t position;
 };
 
+uint32_t be32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
 void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
     MemoryReader* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
     if (count > r->size - r->position) {
@@ -24,26 +28,40 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
     r->position += count;
 }
 
-// libpng itself would accept pictures of a million pixels square; we
-// could never make their bitmap, so refuse them before it allocates rows.
+// libpng itself would accept pictures of a million pixels square; refuse
+// them before it allocates rows.
 bool plausibleSize(const unsigned char* bytes, int length) {
     if (length < 24) return true;   // libpng reports the truncation itself
-    auto be32 = [](const unsigned char* p) {
-        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    };
     if (std::memcmp(bytes + 12, "IHDR", 4) != 0) return true;
     unsigned long long w = be32(bytes + 16), h = be32(bytes + 20);
-    return w * h <= (1ull << 26);
+    return w * h <= (unsigned long long)kMaxPicturePixels;
 }
 
 }  // namespace
+
+// Walks the chunks after the 8-byte signature up to IEND. A file that ends
+// inside a chunk header is left to libpng, which reports the truncation.
+bool pngChunksFit(const unsigned char* bytes, int length) {
+    if (!bytes || length < 8) return true;
+    size_t pos = 8, size = size_t(length);
+    while (size - pos >= 8) {
+        uint32_t len = be32(bytes + pos);
+        bool end = std::memcmp(bytes + pos + 4, "IEND", 4) == 0;
+        pos += 8;
+        if (len > size - pos) return false;
+        if (size - pos - len < 4) return true;   // cut inside the CRC: libpng says so
+        pos += size_t(len) + 4;
+        if (end) return true;
+    }
+    return true;
+}
 
 bool decodePng(const unsigned char* bytes, int length, plat::Hbitmap* bitmap, uint32_t** pixels,
                bool* hasTransparency) {
     *bitmap = nullptr;
     *pixels = nullptr;
     *hasTransparency = false;
-    if (!bytes || length <= 0 || !plausibleSize(bytes, length)) return false;
+    if (!bytes || length <= 0 || !plausibleSize(bytes, length) || !pngChunksFit(bytes, length)) return false;
 
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;

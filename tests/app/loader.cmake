@@ -1,10 +1,13 @@
 quadrill_test(app_loader_tests LABEL integration
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/loader_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/loader_test.cpp ${CMAKE_CURRENT_LIST_DIR}/manifest_test.cpp
   DEPS quadrill_app PkgConfig::LIBZIP
   ENV SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
       "QUADRILL_ARCHIVE_TOOL=${CMAKE_BINARY_DIR}/tools/quadrill-archive")
 if(TARGET quadrill-archive)
   add_dependencies(app_loader_tests quadrill-archive)
+endif()
+if(TARGET quadrill_manifest)
+  add_dependencies(app_loader_tests quadrill_manifest)
 endif()
 
 # The shipped assets through the game's own loader and decoders.

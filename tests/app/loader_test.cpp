@@ -17,10 +17,12 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -170,6 +172,9 @@ TEST_F(Loader, ArchiveHeaderAndEntryCases) {
         {"a negative length adds nothing", withEntries(be({3, 1000, -5}), {be({0}), lenL}), {-1, 1}},
         {"empty file", {}, {}},
         {"header cut short", {0, 0, 0}, {}},
+        // 4 x N overflows 32 bits: the 8-byte header must not pass.
+        {"entry count 2^30 + 1", withEntries(be({0x40000001, 10000000}), {std::vector<unsigned char>(1 << 20, 0)}), {}},
+        {"entry count 2^31 - 1", withEntries(be({0x7FFFFFFF, 10000000}), {std::vector<unsigned char>(4096, 0)}), {}},
     };
     for (auto& c : cases) {
         writeBytes(dir + "/case.bin", c.bytes);
@@ -259,9 +264,105 @@ TEST_F(Loader, ResourceNamesComeFromTheLibrary) {
     c->setNames({"+pic", "*+pic", "+absent"}, {});
     c->addRef();
     frame->setCanvas(c);
+    testing::internal::CaptureStderr();
     frame->run();
+    std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(c->widths, (std::vector<int>{1, 1, 0}));
+    // The resource that is not there, by library and name; nothing else.
+    EXPECT_NE(out.find(lib + ":absent: missing\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("pic"), std::string::npos) << out;
     c->release();
+
+    // A library that cannot be loaded: its own box per resource stream as
+    // always, and the report adds no box of its own.
+    lang::resourceLibraryName = (dir + "/Absent.dll").c_str();
+    testing::internal::CaptureStderr();
+    Image* img = frame->makeImage("+pic");
+    out = testing::internal::GetCapturedStderr();
+    img->release();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;   // the box's text and one report
+    EXPECT_NE(out.find("Absent.dll:pic: missing"), std::string::npos) << out;
+}
+
+// Names are relative to the game's folder: "..", absolute paths and
+// backslash spellings of them read as missing.
+TEST_F(Loader, NamesOutsideTheFolderReadAsMissing) {
+    std::string inner = dir + "/inner";
+    ASSERT_EQ(mkdir(inner.c_str(), 0700), 0);
+    ASSERT_TRUE(archiveTool(dir + "/outside.bin", {dir + "/pic.gif"}));
+    frame->setDirectory(inner);
+    writeBytes(inner + "/here.gif", std::vector<unsigned char>(kGif, kGif + sizeof kGif));
+    ASSERT_EQ(mkdir((inner + "/sub").c_str(), 0700), 0);
+    writeBytes(inner + "/sub/deep.gif", std::vector<unsigned char>(kGif, kGif + sizeof kGif));
+    writeBytes(inner + "/..gif", std::vector<unsigned char>(kGif, kGif + sizeof kGif));
+    struct { std::string name; bool inside; } cases[] = {
+        {"here.gif", true},
+        {"sub/deep.gif", true},
+        {"sub\\deep.gif", true},
+        {"../pic.gif", false},
+        {"sub/../../pic.gif", false},
+        {"..\\pic.gif", false},
+        {dir + "/pic.gif", false},
+        {"\\tmp\\x.gif", false},
+        {"..", false},
+        {"..gif", true},   // only a whole ".." component leaves
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(LoaderFrame::isInsideName(c.name.c_str()), c.inside) << c.name;
+        testing::internal::CaptureStderr();
+        Image* img = frame->makeImage(c.name.c_str());
+        std::string err = testing::internal::GetCapturedStderr();
+        if (c.name.find('\\') == std::string::npos || !c.inside) {
+            EXPECT_EQ(img->getWidth(), c.inside ? 1 : 0) << c.name;
+        }
+        if (!c.inside) {
+            EXPECT_NE(err.find("refused"), std::string::npos) << c.name << ": " << err;
+        }
+        img->release();
+    }
+    EXPECT_EQ(load("../outside.bin"), std::vector<int>{});
+    EXPECT_EQ(load(dir + "/outside.bin"), std::vector<int>{});
+    AudioClip* clip = frame->loadAudio("../x.wav", true);
+    EXPECT_FALSE(clip->isLoaded());
+    clip->release();
+}
+
+// Every missing or damaged file gives one line on standard error with its
+// path and what is wrong; a good one gives none.
+TEST_F(Loader, DamagedFilesSayWhatIsDamaged) {
+    std::vector<unsigned char> gif(kGif, kGif + sizeof kGif);
+    writeBytes(dir + "/cut.gif", std::vector<unsigned char>(gif.begin(), gif.begin() + 6));
+    writeBytes(dir + "/notapicture.png", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+    ASSERT_TRUE(archiveTool(dir + "/good.bin", {dir + "/pic.gif", "-", dir + "/pic.gif"}));
+    std::vector<unsigned char> a = readBytes(dir + "/good.bin");
+    writeBytes(dir + "/short.bin", std::vector<unsigned char>(a.begin(), a.end() - 3));
+    writeBytes(dir + "/header.bin", be({0, 8}));
+    std::vector<unsigned char> bad = a;
+    bad[16] ^= 0xFF;   // the first picture's signature
+    writeBytes(dir + "/badentry.bin", bad);
+    struct { const char* name; const char* expect; } cases[] = {
+        {"pic.gif", nullptr},
+        {"good.bin", nullptr},
+        {"missing.png", "/missing.png: missing"},
+        {"cut.gif", "/cut.gif: damaged: not a readable picture"},
+        {"notapicture.png", "/notapicture.png: damaged: not a readable picture"},
+        {"nothere.bin", "/nothere.bin: missing"},
+        {"short.bin", "/short.bin: damaged: entry 2 cut short"},
+        {"header.bin", "/header.bin: damaged: bad header"},
+        {"badentry.bin", "/badentry.bin: damaged: entry 0 is not a readable picture"},
+    };
+    for (auto& c : cases) {
+        lang::Vector list(4);
+        testing::internal::CaptureStderr();
+        frame->loadImage(c.name, &list);
+        std::string err = testing::internal::GetCapturedStderr();
+        if (!c.expect) {
+            EXPECT_EQ(err, "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
+        EXPECT_NE(err.find(dir + c.expect), std::string::npos) << c.name << ": " << err;
+    }
 }
 
 TEST(LoaderInts, BigEndianAndPastTheEnd) {

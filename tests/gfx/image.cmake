@@ -24,3 +24,9 @@ target_compile_definitions(gfx_jpeg_equality_test PRIVATE QUADRILL_ART_DIR="${CM
 if(TARGET quadrill_assets)
   add_dependencies(gfx_jpeg_equality_test quadrill_assets)
 endif()
+
+# Hostile sizes: huge declared pictures and chunks.
+find_package(ZLIB REQUIRED)
+quadrill_test(gfx_decode_limits_test LABEL unit
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/decode_limits_test.cpp
+  DEPS quadrill_gfx ZLIB::ZLIB)

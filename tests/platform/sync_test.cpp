@@ -1,9 +1,15 @@
 #include "platform/Process.h"
+#include "platform/Shell.h"
 #include "platform/Sync.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 using namespace plat;
@@ -108,10 +114,57 @@ TEST(MmTimer, PeriodicTimerSetsTheEventOnAFixedSchedule) {
 
 TEST(Shell, OnlyWebAndFileAddressesOpen) {
     struct { const char* url; bool ok; } cases[] = {
-        {"https://example.org/quadrill", true}, {"HTTP://x", true}, {"file:///usr/share/doc", true},
+        {"https://example.org/quadrill", true}, {"HTTP://x", true}, {"file:///usr/share/doc", false},
         {"ftp://x", false}, {"javascript:alert(1)", false}, {"--help", false}, {"", false},
         {"/etc/passwd", false}, {"https://x\n--version", false}, {nullptr, false},
     };
     for (auto& c : cases) EXPECT_EQ(isOpenableUrl(c.url), c.ok) << (c.url ? c.url : "null");
     EXPECT_FALSE(openUrl("ftp://x"));
+}
+
+// file: only for a file inside the data folder, however the path is spelt.
+TEST(Shell, FileAddressesOnlyInsideTheDataFolder) {
+    char tmpl[] = "/tmp/quadrill-shell-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string data = dir + "/data";
+    ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((data + "/sub").c_str(), 0700), 0);
+    for (const char* f : {"/data/page one.html", "/data/sub/p.html", "/outside.html"}) {
+        FILE* fp = std::fopen((dir + f).c_str(), "w");
+        ASSERT_TRUE(fp);
+        std::fclose(fp);
+    }
+    ASSERT_EQ(symlink("/etc/passwd", (data + "/link.html").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/outside.html").c_str(), (data + "/out.html").c_str()), 0);
+    struct { std::string url; bool ok; } cases[] = {
+        {"file://" + data + "/page%20one.html", true},
+        {"file://localhost" + data + "/sub/p.html", true},
+        {"FILE:" + data + "/sub/p.html", true},
+        {"file://" + data + "/sub/../page%20one.html", true},   // still inside
+        {"file://" + data + "/../outside.html", false},
+        {"file://" + data + "/%2e%2e/outside.html", false},
+        {"file://" + data + "/link.html", false},                // a link out of the folder
+        {"file://" + data + "/out.html", false},
+        {"file://" + data + "/sub", false},                      // a folder, not a file
+        {"file://" + data + "/missing.html", false},
+        {"file://" + data, false},
+        {"file://" + dir + "/data2/x", false},
+        {"file:///etc/shadow", false},
+        {"file:///etc/passwd", false},
+        {"file:page%20one.html", false},                         // relative
+        {"file://otherhost" + data + "/page%20one.html", false},
+        {"file://" + data + "/page%20one.html?x=1", false},
+        {"file://" + data + "/page%00.html", false},
+        {"file://" + data + "/page%2", false},
+        {"https://example.org/", true},
+    };
+    for (auto& c : cases) EXPECT_EQ(isOpenableUrlIn(c.url.c_str(), data), c.ok) << c.url;
+    // Without a folder argument the folder is the program's own.
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    EXPECT_TRUE(isOpenableUrl(("file://" + std::string(exe, size_t(n))).c_str()));
+    EXPECT_FALSE(isOpenableUrl(("file://" + data + "/sub/p.html").c_str()));
+    std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
