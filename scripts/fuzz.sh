@@ -1,62 +1,91 @@
 #!/usr/bin/env bash
-# Builds the picture-decoder fuzzers with clang (libFuzzer, address and
-# undefined-behaviour sanitizers) in build-fuzz and runs each for a short
-# time on a seed corpus made here.
+# Builds the fuzzers with clang (libFuzzer, address and undefined-behaviour
+# sanitizers, every finding fatal) in build-fuzz and runs each for a short
+# time: the three picture decoders, the asset-list tokenizer and reader, the
+# image-archive reader and the settings file. Seeds are the shipped assets
+# (from the main build, or built here) plus the reproducers in fuzz/corpus/.
+# Any sanitizer report, crash, leak or an RSS above 512 MB fails the run.
 # Usage: scripts/fuzz.sh [seconds per fuzzer, default 20]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-${FUZZ_SECONDS:-20}}
-BUILD=build-fuzz
+BUILD=${FUZZ_BUILD:-build-fuzz}
 JOBS=${JOBS:-$(nproc)}
 CONVERT=/usr/bin/convert   # the real ImageMagick, not a stand-in earlier on PATH
+# FUZZ_TARGETS picks some, e.g. "archive png".
+read -r -a TARGETS <<<"${FUZZ_TARGETS:-gif png jpeg asset_list archive settings}"
 
-SAN="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
+# Undefined behaviour aborts like any other finding: nothing is recoverable.
+SAN="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUADRILL_FUZZERS=ON -DQUADRILL_BENCHMARKS=OFF \
   -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target fuzz_gif fuzz_png fuzz_jpeg
+cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]/#/fuzz_}"
 
-# Seeds: small pictures of each kind the decoders meet.
+# The shipped assets: the main build's, else built here.
+ASSETS=${QUADRILL_ASSET_DIR:-build/bin}
+if [ ! -f "$ASSETS/Quadrill.dll" ]; then
+  cmake --build "$BUILD" -j "$JOBS" --target quadrill_assets
+  ASSETS="$BUILD/bin"
+fi
+
 SEEDS="$BUILD/seeds"
 rm -rf "$SEEDS"
-mkdir -p "$SEEDS/gif" "$SEEDS/png" "$SEEDS/jpeg"
+for t in gif png jpeg asset_list archive settings; do mkdir -p "$SEEDS/$t"; done
+# Pictures: every shipped one, by kind.
+lib="$SEEDS/lib"
+mkdir -p "$lib"
+unzip -q -o "$ASSETS/Quadrill.dll" -d "$lib"
+for f in "$lib"/FILE/* "$ASSETS"/*.png "$ASSETS"/*.jpg "$ASSETS"/*.gif; do
+  [ -f "$f" ] || continue
+  case "$(head -c 4 "$f" | od -An -tx1 | tr -d ' \n')" in
+    47494638) cp "$f" "$SEEDS/gif/$(basename "$f")" ;;
+    89504e47) cp "$f" "$SEEDS/png/$(basename "$f")" ;;
+    ffd8ff*) cp "$f" "$SEEDS/jpeg/$(basename "$f")" ;;
+  esac
+done
+cp "$lib/FILE/datfile" "$SEEDS/asset_list/datfile"
+cp assets/datfile "$SEEDS/asset_list/datfile.in"
+cp "$ASSETS"/*.bin "$SEEDS/archive/"
+rm -rf "$lib"
+# Small variants the shipped set lacks.
 if [ -x "$CONVERT" ]; then
   src="$SEEDS/src.png"
   "$CONVERT" -size 24x16 plasma:fractal -seed 1 "$src"
-  "$CONVERT" "$src" -colors 16 "$SEEDS/gif/plain.gif"
   "$CONVERT" "$src" -colors 4 -interlace GIF "$SEEDS/gif/interlaced.gif"
   "$CONVERT" "$src" -colors 8 GIF87:"$SEEDS/gif/87a.gif"
-  "$CONVERT" "$src" -colors 8 -fill none -draw 'color 0,0 replace' "$SEEDS/gif/transparent.gif"
-  "$CONVERT" "$src" "$SEEDS/png/rgb.png"
-  "$CONVERT" "$src" -alpha set -channel A -evaluate set 50% "$SEEDS/png/rgba.png"
   "$CONVERT" "$src" -colorspace Gray -depth 16 "$SEEDS/png/grey16.png"
   "$CONVERT" "$src" -colors 8 PNG8:"$SEEDS/png/palette.png"
   "$CONVERT" "$src" -interlace PNG "$SEEDS/png/adam7.png"
-  "$CONVERT" "$src" -quality 80 "$SEEDS/jpeg/baseline.jpg"
   "$CONVERT" "$src" -quality 80 -interlace JPEG "$SEEDS/jpeg/progressive.jpg"
   "$CONVERT" "$src" -colorspace Gray "$SEEDS/jpeg/grey.jpg"
   rm -f "$src"
-else
-  echo "fuzz: ImageMagick missing, seeds are signatures only" >&2
 fi
-printf 'GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;' >"$SEEDS/gif/tiny.gif"
-printf '\x89PNG\r\n\x1a\n' >"$SEEDS/png/signature.png"
-printf '\xff\xd8\xff\xd9' >"$SEEDS/jpeg/empty.jpg"
+# A settings file as the game writes it.
+printf '# quadrill settings v1\nFULLSCREEN=d:0\nLEVEL0=d:4\nSCORE0=d:12345\nSCORENAME0=s:Ann\\xe9\nSTARTLEVEL=d:1\nVOLUMEFX=d:255\nVOLUMEMUSIC=d:120\n\\x23X=d:-1\n' \
+  >"$SEEDS/settings/game"
+# Reproducers of past findings: they must stay fixed.
+for t in "${TARGETS[@]}"; do
+  if [ -d "fuzz/corpus/$t" ]; then cp fuzz/corpus/"$t"/* "$SEEDS/$t/" 2>/dev/null || true; fi
+done
 
 status=0
-for fmt in gif png jpeg; do
-  corpus="$BUILD/corpus-$fmt"
+for t in "${TARGETS[@]}"; do
+  corpus="$BUILD/corpus-$t"
   mkdir -p "$corpus"
-  echo "fuzz: $fmt for ${SECONDS_EACH}s"
-  # Pictures up to 2^26 pixels are legal, so keep the quarantine small.
-  if ! ASAN_OPTIONS=quarantine_size_mb=32:malloc_context_size=10 \
-      "$BUILD/bin/fuzz_$fmt" -max_total_time="$SECONDS_EACH" -rss_limit_mb=4096 -max_len=65536 \
-      -print_final_stats=1 -close_fd_mask=3 "$corpus" "$SEEDS/$fmt" >"$BUILD/fuzz-$fmt.log" 2>&1; then
-    echo "fuzz: $fmt FAILED; see $BUILD/fuzz-$fmt.log and the crash-* file it names" >&2
-    tail -40 "$BUILD/fuzz-$fmt.log" >&2
+  echo "fuzz: $t for ${SECONDS_EACH}s"
+  # RSS above 512 MB (and any single allocation that large) is a finding:
+  # no input of ours needs a tenth of it.
+  if ! ASAN_OPTIONS=quarantine_size_mb=32:malloc_context_size=10:detect_leaks=1 \
+      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+      "$BUILD/bin/fuzz_$t" -max_total_time="$SECONDS_EACH" -rss_limit_mb=512 -malloc_limit_mb=512 \
+      -max_len=65536 -timeout=10 -print_final_stats=1 -close_fd_mask=3 -artifact_prefix="$BUILD/" \
+      "$corpus" "$SEEDS/$t" >"$BUILD/fuzz-$t.log" 2>&1; then
+    echo "fuzz: $t FAILED; see $BUILD/fuzz-$t.log and the crash-*/oom-*/timeout-* file it names" >&2
+    tail -40 "$BUILD/fuzz-$t.log" >&2
     status=1
   else
-    grep -E "stat::number_of_executed_units|cov:" "$BUILD/fuzz-$fmt.log" | tail -2
+    grep -E "stat::number_of_executed_units|stat::average_exec_per_sec|cov:" "$BUILD/fuzz-$t.log" | tail -3
   fi
 done
 exit $status

@@ -1,0 +1,69 @@
+// libFuzzer target: arbitrary bytes as a settings file. Load, write back
+// (an update that changes nothing), load again: the same values; and a
+// second write-back gives the same file byte for byte.
+#include "platform/Registry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const char* kKey = "Software\\Fuzz\\Settings";
+
+std::string fileText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool same(const std::vector<plat::RegChange>& a, const std::vector<plat::RegChange>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].data != b[i].data) return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Memory-backed when it can be: every write-back syncs.
+    char tmpl[] = "/dev/shm/quadrill-fuzz-settings-XXXXXX";
+    char tmpl2[] = "/tmp/quadrill-fuzz-settings-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    if (!d) d = mkdtemp(tmpl2);
+    if (!d) std::abort();
+    setenv("XDG_CONFIG_HOME", d, 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    static std::string path = plat::regKeyFile(kKey);
+    static plat::Hkey key = plat::regCreateKey(kKey);
+    if (!key) std::abort();
+    {
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    std::vector<plat::RegChange> first = plat::regValues(key);
+    if (plat::regApply(key, {}) != plat::REG_OK) std::abort();
+    std::vector<plat::RegChange> second = plat::regValues(key);
+    if (!same(first, second)) {
+        std::fprintf(stderr, "values changed by a write-back: %zu before, %zu after\n", first.size(), second.size());
+        std::abort();
+    }
+    std::string written = fileText(path);
+    if (plat::regApply(key, {}) != plat::REG_OK) std::abort();
+    if (fileText(path) != written) {
+        std::fprintf(stderr, "a second write-back changed the file\n");
+        std::abort();
+    }
+    return 0;
+}

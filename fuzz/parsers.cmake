@@ -1,0 +1,12 @@
+# libFuzzer binaries for the other parsers: the asset list (tokenizer and
+# reader), the image-archive reader, the settings file.
+foreach(pair asset_list:quadrill_app archive:quadrill_app settings:quadrill_platform)
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 what)
+  list(GET pair 1 lib)
+  add_executable(fuzz_${what} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_${what}.cpp)
+  target_include_directories(fuzz_${what} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(fuzz_${what} PRIVATE ${lib})
+  target_compile_options(fuzz_${what} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(fuzz_${what} PRIVATE -fsanitize=fuzzer,address,undefined)
+endforeach()
