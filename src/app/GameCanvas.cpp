@@ -314,9 +314,13 @@ void GameCanvas::readStrings(lang::StreamTokenizer* t, lang::StringArray& list) 
     int n = t->nextToken() == lang::StreamTokenizer::TOKEN_NUMBER ? clampedNumber(t->tokenNumber, INT_MAX) : 0;
     if (n < 0 || n > kMaxListCount) n = 0;
     list.setLength(n);
+    bool ended = false;
     for (int i = 0; i < n; i++) {
-        t->nextToken();
-        list[i] = new String(t->tokenText);
+        // Past the end of the file there are no more tokens: the items left
+        // are empty, not copies of the last word (a 6 KB list with a count
+        // of 90 000 would otherwise fill half a gigabyte).
+        ended = ended || t->nextToken() == lang::StreamTokenizer::TOKEN_EOF;
+        list[i] = new String(ended ? String("") : t->tokenText);
     }
 }
 

@@ -1,5 +1,6 @@
 // The canvas base driven through the real window layer and message loop.
 #include "app/GameCanvas.h"
+#include "lang/Arrays.h"
 #include "app/InputThread.h"
 #include "app/RenderThread.h"
 #include "gfx/Event.h"
@@ -13,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <chrono>
 #include <algorithm>
 #include <vector>
@@ -244,4 +249,35 @@ TEST_F(Canvas, ProgressAndSoundKey) {
     EXPECT_TRUE(canvas->isSoundOn());
     EXPECT_FALSE(canvas->keyDown(e, 84));
     e->release();
+}
+
+// A count larger than the items left in the file: the items past the end
+// are empty, not copies of the last word, so a small file cannot make the
+// reader fill memory with them.
+TEST(CanvasAssetList, ItemsPastTheEndOfTheFileAreEmpty) {
+    struct ListCanvas : GameCanvas {
+        lang::StringArray& texts() { return textList; }
+        lang::IntArray& numbers() { return layout; }
+    };
+    char tmpl[] = "/tmp/quadrill-list-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string word(5000, 'w');
+    {
+        std::ofstream f(dir + "/list.dat", std::ios::binary);
+        f << "1\r\n\"a.png\"\r\n0\r\n2\r\n7\r\n8\r\n90000\r\n\"t1\"\r\n" << word;
+    }
+    ListCanvas* c = new ListCanvas;
+    c->init(dir.c_str(), nullptr, "list.dat", -1);
+    c->loadAssetList(dir.c_str());
+    ASSERT_EQ(c->numbers().length(), 2);
+    EXPECT_EQ(c->numbers()[1], 8);
+    ASSERT_EQ(c->texts().length(), 90000);
+    EXPECT_STREQ(c->texts().get(0)->text(), "t1");
+    EXPECT_EQ(c->texts().get(1)->length(), 5000);
+    long long total = 0;
+    for (int i = 2; i < c->texts().length(); i++) total += c->texts().get(i)->length();
+    EXPECT_EQ(total, 0) << "items past the end of the file";
+    c->release();
+    std::remove((dir + "/list.dat").c_str());
+    rmdir(dir.c_str());
 }
