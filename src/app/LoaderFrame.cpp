@@ -455,6 +455,7 @@ void LoaderFrame::run() {
     if (!canvas->areAssetsSet() && !loadAssets()) return;
     if (loadingStopped) return;
     canvas->setCursor(DEFAULT_CURSOR);
+    plat::releaseFreeMemory();
     canvas->start();
     loadingFinished();
 }

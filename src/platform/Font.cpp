@@ -14,6 +14,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -46,6 +49,24 @@ FT_Library library() {
     return lib;
 }
 
+using FontBytes = std::shared_ptr<const std::vector<FT_Byte>>;
+
+// A font file's bytes, read once and shared by every face made from it
+// while any lives: FreeType would map the whole file again for each face,
+// and the game makes several faces of the same two files. Called with
+// libraryLock held.
+FontBytes fontFileBytes(const std::string& path) {
+    static std::map<std::string, std::weak_ptr<const std::vector<FT_Byte>>> files;
+    if (FontBytes b = files[path].lock()) return b;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    auto bytes = std::make_shared<std::vector<FT_Byte>>(std::istreambuf_iterator<char>(in),
+                                                         std::istreambuf_iterator<char>());
+    if (in.bad() || bytes->empty()) return nullptr;
+    files[path] = bytes;
+    return bytes;
+}
+
 struct Glyph {
     bool ready = false;
     bool ok = false;
@@ -65,6 +86,7 @@ int roundDiv(long long num, long long den) {
 struct FontData : GdiObject {
     std::mutex m;   // an FT_Face serves one thread at a time
     FT_Face face = nullptr;
+    FontBytes bytes;   // the face reads from these; they outlive it
     std::string family, file;
     bool antialias = true;
     FT_Int32 loadFlags = FT_LOAD_DEFAULT;
@@ -272,7 +294,9 @@ Hfont makeFont(const char* faceName, int height, int weight, bool italic, bool u
         hintStyle = patternInt(m, FC_HINT_STYLE, FC_HINT_SLIGHT);
         FcPatternDestroy(m);
         if (file.empty()) return nullptr;
-        if (FT_New_Face(lib, file.c_str(), index, &f->face) != 0) {
+        f->bytes = fontFileBytes(file);
+        if (!f->bytes ||
+            FT_New_Memory_Face(lib, f->bytes->data(), FT_Long(f->bytes->size()), index, &f->face) != 0) {
             f->face = nullptr;
             return nullptr;
         }

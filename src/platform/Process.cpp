@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <limits.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,5 +78,7 @@ std::string fileUrl(const std::string& path) {
     }
     return url;
 }
+
+void releaseFreeMemory() { malloc_trim(0); }
 
 }  // namespace plat

@@ -27,4 +27,8 @@ const char* relativeDataDirectory();
 // characters percent-encoded).
 std::string fileUrl(const std::string& path);
 
+// Hands the heap's free pages back to the system: loading frees far more
+// (file buffers, decoding) than the running game keeps.
+void releaseFreeMemory();
+
 }  // namespace plat
