@@ -6,6 +6,7 @@
 #include "game/QuadrillCanvas.h"
 #include "lang/Geometry.h"
 #include "lang/Streams.h"
+#include "platform/sdl_input_util.h"
 #include "platform/window_test_util.h"
 
 #include <SDL.h>
@@ -20,25 +21,7 @@ namespace {
 
 GameCanvas* makeGame() { return new QuadrillCanvas(); }
 
-void pushKey(plat::Hwnd top, bool down, SDL_Scancode sc, SDL_Keycode kc, uint16_t mod, const char* text = nullptr,
-             bool repeat = false) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = plat::sdlWindowId(top);
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.repeat = repeat ? 1 : 0;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.sym = kc;
-    e.key.keysym.mod = mod;
-    SDL_PushEvent(&e);
-    if (text) {
-        SDL_Event t{};
-        t.type = SDL_TEXTINPUT;
-        t.text.windowID = e.key.windowID;
-        std::strncpy(t.text.text, text, sizeof t.text.text - 1);
-        SDL_PushEvent(&t);
-    }
-}
+using wtest::pushKey;
 
 void tap(plat::Hwnd top, SDL_Scancode sc, SDL_Keycode kc, uint16_t mod = 0, const char* text = nullptr) {
     pushKey(top, true, sc, kc, mod, text);

@@ -11,6 +11,7 @@
 #include "platform/Input.h"
 #include "platform/Sync.h"
 #include "platform/Window.h"
+#include "platform/sdl_input_util.h"
 #include "platform/window_test_util.h"
 
 #include <SDL.h>
@@ -88,26 +89,6 @@ size_t countId(const std::vector<Seen>& s, int id) {
 }
 
 // ---- SDL input for the frame's SDL window ----
-void pushMouseButton(plat::Hwnd top, bool down, int x, int y) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = plat::sdlWindowId(top);
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    SDL_PushEvent(&e);
-}
-void pushMouseMove(plat::Hwnd top, int x, int y, bool held) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = plat::sdlWindowId(top);
-    e.motion.state = held ? SDL_BUTTON_LMASK : 0;
-    e.motion.x = x;
-    e.motion.y = y;
-    SDL_PushEvent(&e);
-}
 void pushKey(plat::Hwnd top, SDL_Scancode sc, bool down, const char* text = nullptr) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -353,19 +334,19 @@ TEST_F(WindowTest, EscapeInWindowedModeLeavesTheFrameAlone) {
 }
 
 TEST_F(WindowTest, PressDragReleaseGivesOneDownDragsAndOneUp) {
-    pushMouseMove(top(), 50, 60, false);
-    pushMouseButton(top(), true, 50, 60);
+    wtest::pushMotion(top(), 50, 60, 0);
+    wtest::pushButton(top(), true, 50, 60);
     ASSERT_TRUE(pumpUntil([&] { return countId(seen, Event::MOUSE_DOWN) == 1; }));
     EXPECT_EQ(plat::getCapture(), child->getHwnd());
     EXPECT_TRUE(child->isButtonDown());
     // Queued moves are merged into the latest, so each is read before the next.
-    pushMouseMove(top(), 70, 80, true);
+    wtest::pushMotion(top(), 70, 80, SDL_BUTTON_LMASK);
     ASSERT_TRUE(pumpUntil([&] { return countId(seen, Event::MOUSE_DRAG) == 1; }));
-    pushMouseMove(top(), 90, 100, true);
+    wtest::pushMotion(top(), 90, 100, SDL_BUTTON_LMASK);
     ASSERT_TRUE(pumpUntil([&] { return countId(seen, Event::MOUSE_DRAG) == 2; }));
-    pushMouseButton(top(), false, 90, 100);
+    wtest::pushButton(top(), false, 90, 100);
     ASSERT_TRUE(pumpUntil([&] { return countId(seen, Event::MOUSE_UP) == 1; }));
-    pushMouseMove(top(), 95, 105, false);
+    wtest::pushMotion(top(), 95, 105, 0);
     ASSERT_TRUE(pumpUntil([&] { return countId(seen, Event::MOUSE_MOVE) == 2; }));
     pumpFor(20);
 
@@ -385,14 +366,14 @@ TEST_F(WindowTest, PressDragReleaseGivesOneDownDragsAndOneUp) {
 }
 
 TEST_F(WindowTest, DragOutsideToTheLeftAndTopGivesNegativeCoordinates) {
-    pushMouseButton(top(), true, 20, 20);
+    wtest::pushButton(top(), true, 20, 20);
     ASSERT_TRUE(pumpUntil([&] { return countId(seen, Event::MOUSE_DOWN) == 1; }));
     const int moves[3][2] = {{-30, 10}, {15, -7}, {-200, -150}};
     for (size_t i = 0; i < 3; i++) {
-        pushMouseMove(top(), moves[i][0], moves[i][1], true);
+        wtest::pushMotion(top(), moves[i][0], moves[i][1], SDL_BUTTON_LMASK);
         ASSERT_TRUE(pumpUntil([&] { return countId(seen, Event::MOUSE_DRAG) == i + 1; }));
     }
-    pushMouseButton(top(), false, -5, -6);
+    wtest::pushButton(top(), false, -5, -6);
     ASSERT_TRUE(pumpUntil([&] { return countId(seen, Event::MOUSE_UP) == 1; }));
     std::vector<std::pair<int, int>> points;
     for (auto& s : seen)
@@ -401,9 +382,9 @@ TEST_F(WindowTest, DragOutsideToTheLeftAndTopGivesNegativeCoordinates) {
 }
 
 TEST_F(WindowTest, CaptureLossEndsADragWithExactlyOneMouseUp) {
-    pushMouseButton(top(), true, 40, 40);
+    wtest::pushButton(top(), true, 40, 40);
     ASSERT_TRUE(pumpUntil([&] { return countId(seen, Event::MOUSE_DOWN) == 1; }));
-    pushMouseMove(top(), 120, 130, true);
+    wtest::pushMotion(top(), 120, 130, SDL_BUTTON_LMASK);
     ASSERT_TRUE(pumpUntil([&] { return countId(seen, Event::MOUSE_DRAG) == 1; }));
     // Another window takes the capture in the middle of the drag.
     auto* other = new RecComponent("other", &seen);
@@ -418,7 +399,7 @@ TEST_F(WindowTest, CaptureLossEndsADragWithExactlyOneMouseUp) {
     EXPECT_EQ(up.y, 130);
     EXPECT_FALSE(child->isButtonDown());
     // The real release later reaches the new holder, not a second MOUSE_UP here.
-    pushMouseButton(top(), false, 120, 130);
+    wtest::pushButton(top(), false, 120, 130);
     pumpFor(30);
     size_t childUps = 0;
     for (auto& s : seen) childUps += s.id == Event::MOUSE_UP && s.who == "child";

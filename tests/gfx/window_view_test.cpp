@@ -7,6 +7,7 @@
 #include "gfx/Frame.h"
 #include "platform/Input.h"
 #include "platform/Window.h"
+#include "platform/sdl_input_util.h"
 #include "platform/window_test_util.h"
 
 #include <SDL.h>
@@ -17,6 +18,8 @@
 #include <vector>
 
 using lang::Rectangle;
+using wtest::pushButton;
+using wtest::pushMotion;
 
 namespace {
 
@@ -52,28 +55,6 @@ public:
     }
     std::vector<Hit>* hits;
 };
-
-void pushButton(plat::Hwnd top, bool down, int x, int y) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = plat::sdlWindowId(top);
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    SDL_PushEvent(&e);
-}
-
-void pushMove(plat::Hwnd top, int x, int y, bool held) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = plat::sdlWindowId(top);
-    e.motion.state = held ? SDL_BUTTON_LMASK : 0;
-    e.motion.x = x;
-    e.motion.y = y;
-    SDL_PushEvent(&e);
-}
 
 size_t count(const std::vector<Hit>& h, int id) {
     size_t n = 0;
@@ -199,7 +180,7 @@ TEST_F(WindowView, DragsPastEachEdgeAtScaleTwoKeepSignedCoordinates) {
     };
     size_t n = 0;
     for (const Case& c : cases) {
-        pushMove(top(), c.x, c.y, true);
+        pushMotion(top(), c.x, c.y, SDL_BUTTON_LMASK);
         ++n;
         ASSERT_TRUE(wtest::pumpUntil([&] { return count(hits, Event::MOUSE_DRAG) == n; }));
         const Hit& d = hits.back();

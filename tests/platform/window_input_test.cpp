@@ -1,5 +1,6 @@
 // Input: SDL events become mouse and key messages; capture, focus,
 // activation, system commands, key translation, cursors.
+#include "sdl_input_util.h"
 #include "window_test_util.h"
 
 #include <SDL.h>
@@ -14,48 +15,6 @@ using namespace plat;
 using namespace wtest;
 
 namespace {
-
-void pushButton(Hwnd top, bool down, int x, int y) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = sdlWindowId(top);
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    SDL_PushEvent(&e);
-}
-
-void pushMotion(Hwnd top, int x, int y, uint32_t buttons) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = sdlWindowId(top);
-    e.motion.state = buttons;
-    e.motion.x = x;
-    e.motion.y = y;
-    SDL_PushEvent(&e);
-}
-
-void pushKey(Hwnd top, bool down, SDL_Scancode sc, SDL_Keycode kc, uint16_t mod,
-             const char* text = nullptr, bool repeat = false) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = sdlWindowId(top);
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.repeat = repeat ? 1 : 0;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.sym = kc;
-    e.key.keysym.mod = mod;
-    SDL_PushEvent(&e);
-    if (text) {
-        SDL_Event t{};
-        t.type = SDL_TEXTINPUT;
-        t.text.windowID = e.key.windowID;
-        std::strncpy(t.text.text, text, sizeof t.text.text - 1);
-        SDL_PushEvent(&t);
-    }
-}
 
 void pushWindowEvent(Hwnd top, uint8_t ev) {
     SDL_Event e{};
