@@ -22,9 +22,14 @@ mkdir -p "$tree"/{low,mid,top}
 echo '#include <vector>' > "$tree/low/A.h"
 printf '#include "low/A.h"\n' > "$tree/mid/B.h"
 printf '#include "mid/B.h"\n#include "low/A.h"\n' > "$tree/top/C.cpp"
-# An entry point may include any folder: it is the executable's.
-printf '#include "top/C.h"\n' > "$tree/low/main.cpp"
+# The entry point at the top of src/ may include any folder: it is the executable's.
+printf '#include "top/C.h"\n#include "low/A.h"\n' > "$tree/main.cpp"
 expect pass "layered tree" -- "$tree"
+
+# A main.cpp inside a folder is that folder's: low/main.cpp -> top is a loop.
+printf '#include "top/C.h"\n' > "$tree/low/main.cpp"
+expect fail "a folder's main.cpp including a higher folder" -- "$tree"
+rm "$tree/low/main.cpp"
 
 printf '#include "top/C.h"\n' > "$tree/mid/B.cpp"
 expect fail "mid -> top -> mid" -- "$tree"
