@@ -58,6 +58,8 @@ check() {
 
 V=${VERSION//./\\.}
 check "--version"           0 "^quadrill $V\$"        ""  0 -- -- --version
+check "--version names the licence" 0 "^MIT-licensed"  ""  0 -- -- --version
+check "--version names the holder"  0 "^Copyright \(c\) 2026 Marbelton and the Quadrill developers" "" 0 -- -- --version
 check "--help"              0 "^Usage: quadrill "     ""  0 -- -- --help
 check "-h"                  0 "^Usage: quadrill "     ""  0 -- -- -h
 check "help names the keys" 0 "F11 or Alt\+Enter"     ""  0 -- -- --help
