@@ -16,7 +16,7 @@ COMPARE=/usr/bin/compare
 
 mkdir -p "$ART"
 rm -f "$ART"/*.png "$ART"/steps.txt "$ART"/program.log
-WORK=$(mktemp -d /tmp/quadrill-e2e.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-e2e.XXXXXX")
 export XDG_CONFIG_HOME="$WORK/config"
 export SDL_AUDIODRIVER=dummy
 mkdir -p "$XDG_CONFIG_HOME"

@@ -18,7 +18,7 @@ COMPARE=/usr/bin/compare
 
 mkdir -p "$ART"
 rm -f "$ART"/screens-*.png "$ART"/screens-steps.txt
-WORK=$(mktemp -d /tmp/quadrill-screens.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-screens.XXXXXX")
 export XDG_CONFIG_HOME="$WORK/config"
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
 mkdir -p "$XDG_CONFIG_HOME"

@@ -18,7 +18,7 @@ COMPARE=/usr/bin/compare
 
 mkdir -p "$ART"
 rm -f "$ART"/wayland-*.png "$ART"/wayland-steps.txt
-WORK=$(mktemp -d /tmp/quadrill-wayland.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-wayland.XXXXXX")
 export XDG_CONFIG_HOME="$WORK/config"
 export XDG_RUNTIME_DIR="$WORK/run"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"

@@ -7,7 +7,7 @@
 set -u
 PROGRAM=${1:?program}
 VERSION=${2:?version}
-WORK=$(mktemp -d /tmp/quadrill-cli.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-cli.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME="$WORK/config" SDL_AUDIODRIVER=dummy
 mkdir -p "$XDG_CONFIG_HOME" "$WORK/run"

@@ -11,7 +11,7 @@ set -u
 BUILD=${1:?build dir}
 SOURCE=${2:?source dir}
 SANITIZED=${3:-}
-WORK=$(mktemp -d /tmp/quadrill-install.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-install.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 ID=com.marbelton.Quadrill
 PREFIX=/opt/quadrill-test
