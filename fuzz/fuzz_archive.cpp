@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as an image archive (".bin"), read by
 // the loader's own reader; every pixel of every picture it adds is read.
 #include "app/LoaderFrame.h"
+#include "fuzz_scratch.h"
 #include "gfx/Image.h"
 #include "lang/Vector.h"
 
@@ -23,12 +24,7 @@ struct ArchiveFrame : LoaderFrame {
 };
 
 std::string folder() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/quadrill-fuzz-archive-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        if (!d) std::abort();
-        return std::string(d);
-    }();
+    static std::string dir = fuzzScratchDir("archive");
     return dir;
 }
 

@@ -2,6 +2,7 @@
 // tokenizer on its own (every token to the end) and through the canvas's
 // reader (every list it fills, read back).
 #include "app/GameCanvas.h"
+#include "fuzz_scratch.h"
 #include "lang/Arrays.h"
 #include "lang/StreamTokenizer.h"
 #include "lang/Streams.h"
@@ -25,12 +26,7 @@ struct ListCanvas : GameCanvas {
 };
 
 std::string folder() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/quadrill-fuzz-list-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        if (!d) std::abort();
-        return std::string(d);
-    }();
+    static std::string dir = fuzzScratchDir("list");
     return dir;
 }
 

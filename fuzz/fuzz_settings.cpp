@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as a settings file. Load, write back
 // (an update that changes nothing), load again: the same values; and a
 // second write-back gives the same file byte for byte.
+#include "fuzz_scratch.h"
 #include "platform/Registry.h"
 
 #include <cstddef>
@@ -33,13 +34,9 @@ bool same(const std::vector<plat::RegChange>& a, const std::vector<plat::RegChan
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Memory-backed when it can be: every write-back syncs.
-    char tmpl[] = "/dev/shm/quadrill-fuzz-settings-XXXXXX";
-    char tmpl2[] = "/tmp/quadrill-fuzz-settings-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    if (!d) d = mkdtemp(tmpl2);
-    if (!d) std::abort();
-    setenv("XDG_CONFIG_HOME", d, 1);
+    // Every write-back syncs: scripts/fuzz.sh puts TMPDIR in memory where it can.
+    static const std::string d = fuzzScratchDir("settings");
+    setenv("XDG_CONFIG_HOME", d.c_str(), 1);
     return 0;
 }
 

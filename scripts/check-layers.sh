@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Build-shape checks:
 #  - the folders under src/ include each other without a cycle
-#    (src/<a>/x.h including "b/y.h" is an edge a -> b). A main.cpp is a
-#    program's entry point, built into the executable above every library,
-#    so it is not part of its folder's library and may include any folder;
+#    (src/<a>/x.h including "b/y.h" is an edge a -> b). Every file of a
+#    folder counts, a main.cpp too. The program's entry point sits at the
+#    top of src/, in no folder, above every library: it may include any;
 #  - with a compile_commands.json, no source under src/ is compiled twice
 #    (into two libraries, or into a library and a test).
 # Usage: scripts/check-layers.sh SRC_DIR [compile_commands.json]
@@ -16,7 +16,7 @@ edges=$(
   set +e +o pipefail
   for dir in "$src"/*/; do
     from=$(basename "$dir")
-    find "$dir" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) ! -name main.cpp \
+    find "$dir" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) \
         -exec grep -ho '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[A-Za-z0-9_]*/' {} + |
       sed 's/.*"\(.*\)\//\1/' | sort -u |
       while read -r to; do

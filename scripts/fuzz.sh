@@ -69,6 +69,12 @@ for t in "${TARGETS[@]}"; do
   if [ -d "fuzz/corpus/$t" ]; then cp fuzz/corpus/"$t"/* "$SEEDS/$t/" 2>/dev/null || true; fi
 done
 
+# The fuzzers' scratch files: a private TMPDIR, memory-backed where it can
+# be (the settings fuzzer syncs every write), gone when this run ends, even
+# after a crash.
+SCRATCH=$(mktemp -d /dev/shm/quadrill-fuzz.XXXXXX 2>/dev/null) || SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-fuzz.XXXXXX")
+trap 'rm -rf "$SCRATCH"' EXIT
+
 status=0
 for t in "${TARGETS[@]}"; do
   corpus="$BUILD/corpus-$t"
@@ -76,7 +82,7 @@ for t in "${TARGETS[@]}"; do
   echo "fuzz: $t for ${SECONDS_EACH}s"
   # RSS above 512 MB (and any single allocation that large) is a finding:
   # no input of ours needs a tenth of it.
-  if ! ASAN_OPTIONS=quarantine_size_mb=32:malloc_context_size=10:detect_leaks=1 \
+  if ! TMPDIR="$SCRATCH" ASAN_OPTIONS=quarantine_size_mb=32:malloc_context_size=10:detect_leaks=1 \
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       "$BUILD/bin/fuzz_$t" -max_total_time="$SECONDS_EACH" -rss_limit_mb=512 -malloc_limit_mb=512 \
       -max_len=65536 -timeout=10 -print_final_stats=1 -close_fd_mask=3 -artifact_prefix="$BUILD/" \

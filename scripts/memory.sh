@@ -19,7 +19,7 @@ done
 PROGRAM="$BUILD/bin/Quadrill"
 [ -x "$PROGRAM" ] || { echo "memory: build the game first ($PROGRAM)" >&2; exit 1; }
 
-WORK=$(mktemp -d /tmp/quadrill-memory.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-memory.XXXXXX")
 XVFB_PID=""
 GAME_PID=""
 cleanup() {

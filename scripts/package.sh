@@ -13,6 +13,17 @@ OUT=${2:-$BUILD}
 JOBS=${JOBS:-$(nproc)}
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
+# Reproducible: every date in the package (file times, the archives' own)
+# is the last commit's, so two builds of one commit give the same bytes.
+# Outside a git checkout, the release date of the changelog.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+    SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^set(QUADRILL_RELEASE_DATE_RFC2822 "\(.*\)")$/\1/p' packaging/CMakeLists.txt)" +%s)
+fi
+export SOURCE_DATE_EPOCH
+# The files' modes come from the staged install: the same whatever the
+# builder's umask.
+umask 022
 # Debian's own compiler and linker flags, with every hardening feature.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS)

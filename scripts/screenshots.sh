@@ -16,7 +16,7 @@ cmake --build "$BUILD" -j "$JOBS" --target Quadrill
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
 . scripts/lib/xsession.sh
-WORK=$(mktemp -d /tmp/quadrill-shots.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-shots.XXXXXX")
 trap 'xs_cleanup; rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME="$WORK/config" SDL_AUDIODRIVER=dummy
 mkdir -p "$XDG_CONFIG_HOME"

@@ -37,5 +37,19 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another install (a second checkout's setup, unattended upgrades) may hold
+# the package manager's lock: wait for it rather than fail. dpkg's lock has
+# a timeout of its own; the package lists' lock has none, so `update` is
+# tried again while that lock is what stops it.
+WAIT=${SETUP_LOCK_TIMEOUT:-600}
+APT=($SUDO apt-get -o "DPkg::Lock::Timeout=$WAIT")
+deadline=$(( $(date +%s) + WAIT ))
+until err=$("${APT[@]}" update -qq 2>&1); do
+  if [[ "$err" != *[Ll]ock* ]] || [ "$(date +%s)" -ge "$deadline" ]; then
+    echo "$err" >&2; exit 1
+  fi
+  echo "setup: waiting for another package install to finish"
+  sleep "${SETUP_LOCK_RETRY:-5}"
+done
+[ -z "$err" ] || echo "$err"
+"${APT[@]}" install -y -qq --no-install-recommends "${missing[@]}"

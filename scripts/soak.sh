@@ -18,7 +18,7 @@ bash scripts/setup.sh
 cmake -S . -B "$BUILD" "${FLAGS[@]}" -DQUADRILL_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target Quadrill quadrill_assets >/dev/null || exit 1
 
-WORK=$(mktemp -d /tmp/quadrill-soak.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-soak.XXXXXX")
 LOG="$BUILD/soak-$KIND.log"
 export XDG_CONFIG_HOME="$WORK/config" SDL_AUDIODRIVER=dummy
 # Leaks that belong to the desktop libraries, not to us: fontconfig's and

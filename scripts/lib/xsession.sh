@@ -1,7 +1,11 @@
 # Shell functions for running the game on a private X server: sourced by
-# the install tests and scripts/screenshots.sh.
+# the end-to-end and install tests and scripts/screenshots.sh, so that all
+# start their X server and clean up alike.
 #
 #   xs_start_xvfb WORKDIR [WxHxD]   own Xvfb (it picks a free display); sets DISPLAY
+#   xs_stop_xvfb                    ends that Xvfb and waits for it
+#   xs_pixel SHOT X Y               "r,g,b" of a pixel of a screenshot ("" if unreadable)
+#   xs_is_black / xs_not_black SHOT X Y   a pixel read and black / read and not black
 #   xs_start_game PROGRAM LOG       starts the game; sets XS_GAME_PID, XS_WID, XS_WX, XS_WY
 #   xs_wait_title SHOT [SECONDS]    waits until the title screen replaced the loading screen
 #   xs_shot FILE                    the game's window as a PNG (640x480)
@@ -18,6 +22,7 @@ XS_STATUS=""
 xs_start_xvfb() {
     local work=$1 screen=${2:-1024x768x24} fifo n
     fifo="$work/xvfb-display"
+    rm -f "$fifo"
     mkfifo "$fifo"
     Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     XS_XVFB_PID=$!
@@ -26,6 +31,12 @@ xs_start_xvfb() {
     [ -n "$n" ] || return 1
     export DISPLAY=":$n"
     timeout -k 1 5 xdotool getdisplaygeometry >/dev/null 2>&1
+}
+
+xs_stop_xvfb() {
+    [ -n "$XS_XVFB_PID" ] && kill "$XS_XVFB_PID" 2>/dev/null && wait "$XS_XVFB_PID" 2>/dev/null
+    XS_XVFB_PID=""
+    return 0
 }
 
 xs_start_game() {
@@ -49,6 +60,18 @@ xs_shot() {
 xs_pixel() {
     timeout -k 2 10 "$XS_CONVERT" "$1" -crop "1x1+$2+$3" -depth 8 txt:- |
         sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | head -1
+}
+
+# A failed screenshot reads as "", which is neither black nor a picture.
+xs_is_black() {
+    local p
+    p=$(xs_pixel "$@")
+    [ "$p" = "0,0,0" ]
+}
+xs_not_black() {
+    local p
+    p=$(xs_pixel "$@")
+    [ -n "$p" ] && [ "$p" != "0,0,0" ]
 }
 
 # The loading screen is dark grey (51,51,51) at the top right; the title
@@ -88,7 +111,6 @@ xs_close_game() {
 
 xs_cleanup() {
     [ -n "$XS_GAME_PID" ] && kill -9 "$XS_GAME_PID" 2>/dev/null
-    [ -n "$XS_XVFB_PID" ] && kill "$XS_XVFB_PID" 2>/dev/null && wait "$XS_XVFB_PID" 2>/dev/null
     XS_GAME_PID=""
-    XS_XVFB_PID=""
+    xs_stop_xvfb
 }

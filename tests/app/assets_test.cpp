@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include "scratch_dir.h"
 
 namespace {
 
@@ -541,7 +542,8 @@ struct ToolRun {
 // Runs a tool without a shell; standard error is captured.
 ToolRun run(const std::vector<std::string>& argv) {
     ToolRun r;
-    char errPath[] = "/tmp/quadrill-tool-err-XXXXXX";
+    std::string errFile = ::testing::TempDir() + "quadrill-tool-err-XXXXXX";
+    char* errPath = &errFile[0];
     int fd = mkstemp(errPath);
     if (fd < 0)
         return r;
@@ -572,15 +574,10 @@ ToolRun run(const std::vector<std::string>& argv) {
 class Tools : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/quadrill-assets-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = testutil::makeScratchDir("assets");
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (dir.rfind("/tmp/quadrill-assets-", 0) == 0)
-            (void)std::system(cmd.c_str());
-    }
+    void TearDown() override { testutil::removeScratchDir(dir); }
     std::string write(const std::string& name, const Bytes& b) {
         std::string p = dir + "/" + name;
         std::ofstream f(p, std::ios::binary);

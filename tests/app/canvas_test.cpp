@@ -21,6 +21,7 @@
 #include <chrono>
 #include <algorithm>
 #include <vector>
+#include "scratch_dir.h"
 
 using lang::Rectangle;
 
@@ -259,8 +260,9 @@ TEST(CanvasAssetList, ItemsPastTheEndOfTheFileAreEmpty) {
         lang::StringArray& texts() { return textList; }
         lang::IntArray& numbers() { return layout; }
     };
-    char tmpl[] = "/tmp/quadrill-list-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    testutil::ScratchDir scratch("list");
+    ASSERT_TRUE(scratch.ok());
+    std::string dir = scratch.path;
     std::string word(5000, 'w');
     {
         std::ofstream f(dir + "/list.dat", std::ios::binary);

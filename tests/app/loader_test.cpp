@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
+#include "scratch_dir.h"
 
 using lang::String;
 
@@ -35,10 +36,7 @@ const unsigned char kGif[] = {
     'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
     0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
 
-std::string tempDir() {
-    char tmpl[] = "/tmp/quadrill-loader-XXXXXX";
-    return mkdtemp(tmpl);
-}
+std::string tempDir() { return testutil::freshScratchDir("loader"); }
 
 void writeBytes(const std::string& path, const std::vector<unsigned char>& b) {
     std::ofstream f(path, std::ios::binary);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include "scratch_dir.h"
 
 namespace {
 
@@ -57,8 +58,9 @@ TEST(Manifest, TheBuildsDataFolderMatchesItsManifest) {
 }
 
 TEST(Manifest, DamagedCutAndMissingFilesAreNamed) {
-    char tmpl[] = "/tmp/quadrill-manifest-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    testutil::ScratchDir scratch("manifest");
+    ASSERT_TRUE(scratch.ok());
+    std::string dir = scratch.path;
     std::string a = "first file", b = std::string(300, 'b'), c = "third", d = "fourth";
     std::string m = "# comment\n";
     for (auto& nv : {std::make_pair("a.bin", a), std::make_pair("b.png", b), std::make_pair("c.jpg", c),

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "scratch_dir.h"
 
 using lang::String;
 
@@ -27,10 +28,11 @@ class Store : public ::testing::Test {
 protected:
     std::string home;
     void SetUp() override {
-        char tmpl[] = "/tmp/quadrill-user-XXXXXX";
-        home = mkdtemp(tmpl);
+        home = testutil::makeScratchDir("user");
+        ASSERT_FALSE(home.empty());
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     }
+    void TearDown() override { testutil::removeScratchDir(home); }
     std::string file() { return plat::regKeyFile(kKey); }
     std::string contents() {
         std::ifstream f(file());

@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "scratch_dir.h"
 
 namespace fx {
 
@@ -97,10 +98,8 @@ inline Bytes mod(bool looped, int breakRow, int cycles = 64) {
 }
 
 inline std::string tempPath(const std::string& tag) {
-    const char* dir = getenv("TMPDIR");
-    std::string base = dir && *dir ? dir : "/tmp";
     static int counter = 0;
-    return base + "/quadrill-audio-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + tag;
+    return testutil::processScratchDir("audio") + "/" + std::to_string(counter++) + "-" + tag;
 }
 
 inline void writeFile(const std::string& path, const Bytes& b) {

@@ -22,9 +22,26 @@ mkdir -p "$tree"/{low,mid,top}
 echo '#include <vector>' > "$tree/low/A.h"
 printf '#include "low/A.h"\n' > "$tree/mid/B.h"
 printf '#include "mid/B.h"\n#include "low/A.h"\n' > "$tree/top/C.cpp"
-# An entry point may include any folder: it is the executable's.
-printf '#include "top/C.h"\n' > "$tree/low/main.cpp"
+# The entry point at the top of src/ may include any folder: it is the executable's.
+printf '#include "top/C.h"\n#include "low/A.h"\n' > "$tree/main.cpp"
 expect pass "layered tree" -- "$tree"
+
+# A main.cpp inside a folder is that folder's: low/main.cpp -> top is a loop.
+printf '#include "top/C.h"\n' > "$tree/low/main.cpp"
+expect fail "a folder's main.cpp including a higher folder" -- "$tree"
+rm "$tree/low/main.cpp"
+
+# The shell and the game as they are: game includes app; an entry point in
+# app/ that includes game is an arrow back up, at the top of src/ it is not.
+shell=$work/shell
+mkdir -p "$shell"/{app,game}
+printf '#include "app/GameCanvas.h"\n' > "$shell/game/QuadrillCanvas.h"
+printf '#include "game/QuadrillCanvas.h"\n#include "app/MyFrame.h"\n' > "$shell/main.cpp"
+expect pass "src/main.cpp includes app and game" -- "$shell"
+cp "$shell/main.cpp" "$shell/app/main.cpp"
+expect fail "app/main.cpp includes game" -- "$shell"
+case "$last" in *app*game*|*game*app*) echo "ok: app and game are named";;
+  *) echo "FAIL: app and game are not named"; failures=$((failures + 1));; esac
 
 printf '#include "top/C.h"\n' > "$tree/mid/B.cpp"
 expect fail "mid -> top -> mid" -- "$tree"

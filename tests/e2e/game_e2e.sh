@@ -13,21 +13,20 @@ PROGRAM="$BIN_DIR/Quadrill"
 IMPORT=/usr/bin/import
 CONVERT=/usr/bin/convert
 COMPARE=/usr/bin/compare
+. "$(cd "$(dirname "$0")/../.." && pwd)/scripts/lib/xsession.sh"
 
 mkdir -p "$ART"
 rm -f "$ART"/*.png "$ART"/steps.txt "$ART"/program.log
-WORK=$(mktemp -d /tmp/quadrill-e2e.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-e2e.XXXXXX")
 export XDG_CONFIG_HOME="$WORK/config"
 export SDL_AUDIODRIVER=dummy
 mkdir -p "$XDG_CONFIG_HOME"
 SETTINGS="$XDG_CONFIG_HOME/Marbelton/Quadrill"
 
-XVFB_PID=""
 GAME_PID=""
 cleanup() {
     [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && wait "$XVFB_PID" 2>/dev/null
+    xs_cleanup
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -37,33 +36,12 @@ pass() { echo "PASS: $*" | tee -a "$ART/steps.txt"; }
 fail() { echo "FAIL: $*" | tee -a "$ART/steps.txt"; FAILED=1; }
 die() { fail "$*"; [ -f "$ART/program.log" ] && sed 's/^/  program: /' "$ART/program.log" | tail -20; exit 1; }
 
-# ---- a display of our own
-for n in $(seq 91 160); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 50); do
-        DISPLAY=":$n" timeout -k 1 2 xdotool getdisplaygeometry >/dev/null 2>&1 && break
-        kill -0 "$XVFB_PID" 2>/dev/null || break
-        sleep 0.1
-    done
-    # Ours only if our server is the one that answers (another run may have
-    # taken the number a moment earlier).
-    if kill -0 "$XVFB_PID" 2>/dev/null && DISPLAY=":$n" timeout -k 1 2 xdotool getdisplaygeometry >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        break
-    fi
-    kill "$XVFB_PID" 2>/dev/null
-    XVFB_PID=""
-done
-[ -n "$XVFB_PID" ] || die "no free X display for Xvfb"
+# ---- a display of our own (Xvfb picks a free number)
+xs_start_xvfb "$WORK" 1024x768x24 || die "Xvfb did not start"
 
 shot() { timeout -k 2 10 "$IMPORT" -window root "$ART/$1.png"; }
 # The colour of one pixel of a screenshot at window coordinates: "r,g,b".
-pixel() {
-    timeout -k 2 10 "$CONVERT" "$ART/$1.png" -crop "1x1+$((WX + $2))+$((WY + $3))" -depth 8 txt:- |
-        sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | head -1
-}
+pixel() { xs_pixel "$ART/$1.png" $((WX + $2)) $((WY + $3)); }
 # How many pixels differ between two screenshots within a window rectangle.
 differ() {
     local a=$1 b=$2 x=$3 y=$4 w=$5 h=$6 geo

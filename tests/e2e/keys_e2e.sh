@@ -14,20 +14,19 @@ PROGRAM="$BIN_DIR/Quadrill"
 IMPORT=/usr/bin/import
 CONVERT=/usr/bin/convert
 COMPARE=/usr/bin/compare
+. "$(cd "$(dirname "$0")/../.." && pwd)/scripts/lib/xsession.sh"
 
 mkdir -p "$ART"
 rm -f "$ART"/*.png "$ART"/steps.txt "$ART"/program.log
-WORK=$(mktemp -d /tmp/quadrill-keys-e2e.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-keys-e2e.XXXXXX")
 export XDG_CONFIG_HOME="$WORK/config"
 export SDL_AUDIODRIVER=dummy
 mkdir -p "$XDG_CONFIG_HOME"
 
-XVFB_PID=""
 GAME_PID=""
 cleanup() {
     [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && wait "$XVFB_PID" 2>/dev/null
+    xs_cleanup
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -37,16 +36,8 @@ pass() { echo "PASS: $*" | tee -a "$ART/steps.txt"; }
 fail() { echo "FAIL: $*" | tee -a "$ART/steps.txt"; FAILED=1; }
 die() { fail "$*"; [ -f "$ART/program.log" ] && sed 's/^/  program: /' "$ART/program.log" | tail -20; exit 1; }
 
-# ---- a display of our own: Xvfb picks a free number and tells it on fd 3
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do
-    [ -s "$WORK/display" ] && break
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-done
-[ -s "$WORK/display" ] || die "Xvfb did not start"
-export DISPLAY=":$(head -1 "$WORK/display")"
+# ---- a display of our own (Xvfb picks a free number)
+xs_start_xvfb "$WORK" 1024x768x24 || die "Xvfb did not start"
 
 shot() { timeout -k 2 10 "$IMPORT" -window root "$ART/$1.png"; }
 # How many pixels differ between two screenshots within a window rectangle.

@@ -15,20 +15,20 @@ PROGRAM="$BIN_DIR/Quadrill"
 IMPORT=/usr/bin/import
 CONVERT=/usr/bin/convert
 COMPARE=/usr/bin/compare
+. "$(cd "$(dirname "$0")/../.." && pwd)/scripts/lib/xsession.sh"
 
 mkdir -p "$ART"
 rm -f "$ART"/screens-*.png "$ART"/screens-steps.txt
-WORK=$(mktemp -d /tmp/quadrill-screens.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-screens.XXXXXX")
 export XDG_CONFIG_HOME="$WORK/config"
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
 mkdir -p "$XDG_CONFIG_HOME"
 SETTINGS="$XDG_CONFIG_HOME/Marbelton/Quadrill"
 
-XVFB_PID=""
 GAME_PID=""
 cleanup() {
     [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    xs_cleanup
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -39,26 +39,17 @@ fail() { echo "FAIL: $*" | tee -a "$ART/screens-steps.txt"; FAILED=1; }
 check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
 die() { fail "$*"; [ -f "$WORK/program.log" ] && sed 's/^/  program: /' "$WORK/program.log" | tail -20; exit 1; }
 
-# A server of our own: Xvfb picks a free display and tells us its number.
-start_x() {
-    local fifo="$WORK/displayfd" n
-    rm -f "$fifo"; mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-    XVFB_PID=$!
-    read -r -t 10 n <"$fifo" || return 1
-    export DISPLAY=":$n"
-}
-stop_x() {
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=""
-}
+# A server of our own (Xvfb picks a free display), from the shared helper.
+start_x() { xs_start_xvfb "$WORK" "$1"; }
+stop_x() { xs_stop_xvfb; }
 
 shot() { timeout -k 2 10 "$IMPORT" -window root "$ART/screens-$1.png"; }
-# "r,g,b" of one screen pixel of a screenshot.
-pixel() {
-    timeout -k 2 10 "$CONVERT" "$ART/screens-$1.png" -crop "1x1+$2+$3" -depth 8 txt:- |
-        sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | head -1
-}
+# "r,g,b" of one screen pixel of a screenshot; "" if it cannot be read.
+pixel() { xs_pixel "$ART/screens-$1.png" "$2" "$3"; }
+# A pixel that was read and is black, or read and not black: a screenshot
+# that failed is neither, so the check fails.
+black() { xs_is_black "$ART/screens-$1.png" "$2" "$3"; }
+not_black() { xs_not_black "$ART/screens-$1.png" "$2" "$3"; }
 geometry() {   # "WxH at X,Y" of the game's window
     eval "$(timeout -k 1 5 xdotool getwindowgeometry --shell "$WID")"
     echo "${WIDTH}x$HEIGHT at $X,$Y"
@@ -142,10 +133,10 @@ check "resized to 1600x900" wait_geometry "1600x900 at 0,0"
 sleep 0.8
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 shot 1600x900
-check "left bar black" test "$(pixel 1600x900 $((X + 100)) $((Y + 450)))" = "0,0,0"
-check "right bar black" test "$(pixel 1600x900 $((X + 1500)) $((Y + 450)))" = "0,0,0"
-check "the picture starts at x 200" test "$(pixel 1600x900 $((X + 203)) $((Y + 450)))" != "0,0,0"
-check "the picture fills the height" test "$(pixel 1600x900 $((X + 800)) $((Y + 2)))" != "0,0,0"
+check "left bar black" black 1600x900 $((X + 100)) $((Y + 450))
+check "right bar black" black 1600x900 $((X + 1500)) $((Y + 450))
+check "the picture starts at x 200" not_black 1600x900 $((X + 203)) $((Y + 450))
+check "the picture fills the height" not_black 1600x900 $((X + 800)) $((Y + 2))
 
 # ---- full screen from the options mark
 click_client 540 370                 # options button
@@ -155,9 +146,9 @@ check "the mark covers the screen" wait_geometry "1920x1080 at 0,0"
 sleep 0.8
 shot fullscreen-mark
 check "FULLSCREEN 1 stored by the mark" test "$(setting FULLSCREEN)" = 1
-check "full screen: bar at the left" test "$(pixel fullscreen-mark 100 540)" = "0,0,0"
-check "full screen: bar at the right" test "$(pixel fullscreen-mark 1820 540)" = "0,0,0"
-check "full screen: picture in the middle" test "$(pixel fullscreen-mark 960 540)" != "0,0,0"
+check "full screen: bar at the left" black fullscreen-mark 100 540
+check "full screen: bar at the right" black fullscreen-mark 1820 540
+check "full screen: picture in the middle" not_black fullscreen-mark 960 540
 click_client $((124 + 350 + 12)) $((65 + 9 + 12))   # close the options panel
 sleep 0.6
 key Escape
@@ -169,7 +160,7 @@ key F11
 check "F11 covers the screen" wait_geometry "1920x1080 at 0,0"
 sleep 0.8
 shot fullscreen-f11
-check "F11 full screen shows the title" test "$(pixel fullscreen-f11 960 540)" != "0,0,0"
+check "F11 full screen shows the title" not_black fullscreen-f11 960 540
 key Escape
 check "Escape returns from F11" wait_geometry "1600x900"
 key F11

@@ -15,23 +15,23 @@ PROGRAM="$BIN_DIR/Quadrill"
 IMPORT=/usr/bin/import
 CONVERT=/usr/bin/convert
 COMPARE=/usr/bin/compare
+. "$(cd "$(dirname "$0")/../.." && pwd)/scripts/lib/xsession.sh"
 
 mkdir -p "$ART"
 rm -f "$ART"/wayland-*.png "$ART"/wayland-steps.txt
-WORK=$(mktemp -d /tmp/quadrill-wayland.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-wayland.XXXXXX")
 export XDG_CONFIG_HOME="$WORK/config"
 export XDG_RUNTIME_DIR="$WORK/run"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 SOCKET="quadrill-$$"
 
-XVFB_PID=""
 WESTON_PID=""
 GAME_PID=""
 cleanup() {
     [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null
     [ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null && wait "$WESTON_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    xs_cleanup
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -46,12 +46,7 @@ die() {
     exit 1
 }
 
-fifo="$WORK/displayfd"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-XVFB_PID=$!
-read -r -t 10 n <"$fifo" || die "no Xvfb"
-export DISPLAY=":$n"
+xs_start_xvfb "$WORK" 1280x1024x24 || die "no Xvfb"
 
 # The kiosk shell gives the game the whole 1024x768 output: its picture
 # is scaled by 1.6 and sits at the output's origin.
@@ -74,9 +69,7 @@ OY=$Y
 
 shot() { timeout -k 2 10 "$IMPORT" -window root "$ART/wayland-$1.png"; }
 pixel() {   # at a point of the 640x480 picture, through the 1.6 scale
-    timeout -k 2 10 "$CONVERT" "$ART/wayland-$1.png" \
-        -crop "1x1+$((OX + ($2 * 8 + 4) / 5))+$((OY + ($3 * 8 + 4) / 5))" -depth 8 txt:- |
-        sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | head -1
+    xs_pixel "$ART/wayland-$1.png" $((OX + ($2 * 8 + 4) / 5)) $((OY + ($3 * 8 + 4) / 5))
 }
 differ() {   # pixels that differ between two shots inside a picture rectangle
     local geo="$(($4 * 8 / 5))x$(($5 * 8 / 5))+$((OX + $2 * 8 / 5))+$((OY + $3 * 8 / 5))"

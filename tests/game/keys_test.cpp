@@ -407,7 +407,8 @@ TEST(KeyMark, AGoldRingOnTheEdgeWithADarkRimAndAGlowThatFades) {
 // ---- the replay tool: a game by keys is the game by clicks
 
 std::string runTool(const std::string& script, const std::string& seed, int ticks) {
-    char path[] = "/tmp/quadrill-keys-script-XXXXXX";
+    std::string file = ::testing::TempDir() + "quadrill-keys-script-XXXXXX";
+    char* path = &file[0];
     int fd = mkstemp(path);
     if (fd < 0) return "";
     std::FILE* f = fdopen(fd, "w");

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include "scratch_dir.h"
 
 namespace {
 
@@ -32,16 +33,12 @@ class KeysWindow : public ::testing::Test {
 protected:
     std::string home;
     void SetUp() override {
-        char tmpl[] = "/tmp/quadrill-keys-window-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home = tmpl;
+        home = testutil::makeScratchDir("keys-window");
+        ASSERT_FALSE(home.empty());
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         lang::resourceLibraryName = "Quadrill.dll";
     }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + home + "'";
-        (void)std::system(cmd.c_str());
-    }
+    void TearDown() override { testutil::removeScratchDir(home); }
 };
 
 TEST_F(KeysWindow, KeysFromTheWindowLayerStartAGameAndMoveTheCursor) {

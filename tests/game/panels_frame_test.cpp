@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 #include <unistd.h>
+#include "scratch_dir.h"
 
 namespace {
 
@@ -67,16 +68,12 @@ class FrameTest : public ::testing::Test {
 protected:
     std::string home;
     void SetUp() override {
-        char tmpl[] = "/tmp/quadrill-frame-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home = tmpl;
+        home = testutil::makeScratchDir("frame");
+        ASSERT_FALSE(home.empty());
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         lang::resourceLibraryName = "Quadrill.dll";
     }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + home + "'";
-        (void)std::system(cmd.c_str());
-    }
+    void TearDown() override { testutil::removeScratchDir(home); }
 };
 
 TEST_F(FrameTest, LogoSlidesInTwentyPixelStepsAndRestsAtSixty) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
+#include "scratch_dir.h"
 
 using lang::String;
 
@@ -35,17 +36,15 @@ protected:
     User* user = nullptr;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/quadrill-panels-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home = tmpl;
+        home = testutil::makeScratchDir("panels");
+        ASSERT_FALSE(home.empty());
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         user = new User();
         user->open("PanelTest");
     }
     void TearDown() override {
         if (user) user->release();
-        std::string cmd = "rm -rf '" + home + "'";
-        (void)std::system(cmd.c_str());
+        testutil::removeScratchDir(home);
     }
     // The settings file as the next start of the game would read it.
     std::string settings() {

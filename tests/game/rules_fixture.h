@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "scratch_dir.h"
 
 // Reaches the fields the rules read, to start from an exact situation.
 class QuadrillTestAccess {
@@ -53,13 +54,9 @@ inline std::vector<int> shippedLayout() {
 class TempDir {
 public:
     TempDir() {
-        char tmpl[] = "/tmp/quadrill-rules-XXXXXX";
-        path = mkdtemp(tmpl) ? tmpl : "/tmp";
+        path = testutil::makeScratchDir("rules");
     }
-    ~TempDir() {
-        for (const std::string& f : files) std::remove(f.c_str());
-        rmdir(path.c_str());
-    }
+    ~TempDir() { testutil::removeScratchDir(path); }
     std::string write(const std::string& name, const std::string& text) {
         std::string p = path + "/" + name;
         std::ofstream(p, std::ios::binary) << text;

@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include "scratch_dir.h"
 
 using Q = QuadrillCanvas;
 
@@ -212,7 +213,10 @@ TEST_F(Screens, BonusCountdownRunsWhileTheMenuIsOpen) {
 }
 
 TEST(ReplayTool, WritesOneDocumentedLinePerTick) {
-    std::string script = "/tmp/quadrill-replay-test.txt";
+    // A name of this run's own: suites from other checkouts run side by side.
+    testutil::ScratchDir scratch("replay");
+    ASSERT_TRUE(scratch.ok());
+    std::string script = scratch.path + "/script.txt";
     {
         std::FILE* f = std::fopen(script.c_str(), "w");
         ASSERT_NE(f, nullptr);

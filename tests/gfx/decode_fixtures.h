@@ -12,18 +12,14 @@
 #include <vector>
 
 #include <unistd.h>
+#include "scratch_dir.h"
 
 namespace fixtures {
 
 using Bytes = std::vector<unsigned char>;
 
 inline const std::string& tempDir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/quadrill-decode-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir;
+    return testutil::processScratchDir("decode");
 }
 
 inline std::string tempPath(const std::string& name) { return tempDir() + "/" + name; }

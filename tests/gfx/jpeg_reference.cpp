@@ -1,14 +1,13 @@
 // The JPEG decoder as it was before it decoded into the bitmap's rows:
 // colour converted to RGB by the library, one scanline per call, repacked
-// here into 0xAARRGGBB. The tests hold the real decoder to its pixels.
+// here into 0xAARRGGBB, read through libjpeg's own jpeg_mem_src. The tests
+// hold the real decoder to its pixels.
 #include "jpeg_reference.h"
 
 #include <cstdio>   // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
-#include <jerror.h>
 
 #include <csetjmp>
-#include <cstring>
 
 namespace {
 
@@ -22,69 +21,6 @@ void silentMessage(j_common_ptr) {}
 
 void errorExit(j_common_ptr cinfo) {
     longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->escape, 1);
-}
-
-struct MemorySource {
-    jpeg_source_mgr pub;
-    const JOCTET* data;
-    size_t size;
-    size_t position;
-    bool started;
-};
-
-const JOCTET fakeEoi[2] = {0xFF, JPEG_EOI};
-
-void initSource(j_decompress_ptr cinfo) {
-    MemorySource* src = reinterpret_cast<MemorySource*>(cinfo->src);
-    src->position = 0;
-    src->started = false;
-}
-
-boolean fillInputBuffer(j_decompress_ptr cinfo) {
-    MemorySource* src = reinterpret_cast<MemorySource*>(cinfo->src);
-    size_t remaining = src->size - src->position;
-    if (remaining == 0) {
-        if (!src->started) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-        // A truncated file ends with a made-up end-of-image marker.
-        WARNMS(cinfo, JWRN_JPEG_EOF);
-        src->pub.next_input_byte = fakeEoi;
-        src->pub.bytes_in_buffer = 2;
-        return TRUE;
-    }
-    size_t n = remaining < 4096 ? remaining : 4096;
-    src->pub.next_input_byte = src->data + src->position;
-    src->pub.bytes_in_buffer = n;
-    src->position += n;
-    src->started = true;
-    return TRUE;
-}
-
-void skipInputData(j_decompress_ptr cinfo, long count) {
-    MemorySource* src = reinterpret_cast<MemorySource*>(cinfo->src);
-    if (count <= 0) return;
-    while (count > long(src->pub.bytes_in_buffer)) {
-        count -= long(src->pub.bytes_in_buffer);
-        fillInputBuffer(cinfo);
-    }
-    src->pub.next_input_byte += count;
-    src->pub.bytes_in_buffer -= size_t(count);
-}
-
-void termSource(j_decompress_ptr) {}
-
-void jpegMemorySource(j_decompress_ptr cinfo, MemorySource* src, const unsigned char* bytes, size_t size) {
-    src->pub.init_source = initSource;
-    src->pub.fill_input_buffer = fillInputBuffer;
-    src->pub.skip_input_data = skipInputData;
-    src->pub.resync_to_restart = jpeg_resync_to_restart;
-    src->pub.term_source = termSource;
-    src->pub.next_input_byte = nullptr;
-    src->pub.bytes_in_buffer = 0;
-    src->data = bytes;
-    src->size = size;
-    src->position = 0;
-    src->started = false;
-    cinfo->src = &src->pub;
 }
 
 // Adobe's CMYK JPEGs store the inks inverted.
@@ -105,7 +41,6 @@ bool decodeJpegReference(const unsigned char* bytes, int length, JpegReferenceIm
 
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    MemorySource source;
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = errorExit;
     err.pub.output_message = silentMessage;
@@ -114,7 +49,9 @@ bool decodeJpegReference(const unsigned char* bytes, int length, JpegReferenceIm
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    jpegMemorySource(&cinfo, &source, bytes, size_t(length));
+    // The library's own memory source, not a copy of the decoder's: a fault
+    // in the decoder's source manager then shows as a difference.
+    jpeg_mem_src(&cinfo, bytes, (unsigned long)length);
     jpeg_read_header(&cinfo, TRUE);
     if ((unsigned long long)cinfo.image_width * cinfo.image_height > (1ull << 26)) {
         jpeg_destroy_decompress(&cinfo);

@@ -7,7 +7,7 @@
 set -u
 PROGRAM=${1:?program}
 VERSION=${2:?version}
-WORK=$(mktemp -d /tmp/quadrill-cli.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-cli.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME="$WORK/config" SDL_AUDIODRIVER=dummy
 mkdir -p "$XDG_CONFIG_HOME" "$WORK/run"
@@ -58,6 +58,8 @@ check() {
 
 V=${VERSION//./\\.}
 check "--version"           0 "^quadrill $V\$"        ""  0 -- -- --version
+check "--version names the licence" 0 "^MIT-licensed"  ""  0 -- -- --version
+check "--version names the holder"  0 "^Copyright \(c\) 2026 Marbelton and the Quadrill developers" "" 0 -- -- --version
 check "--help"              0 "^Usage: quadrill "     ""  0 -- -- --help
 check "-h"                  0 "^Usage: quadrill "     ""  0 -- -- -h
 check "help names the keys" 0 "F11 or Alt\+Enter"     ""  0 -- -- --help

@@ -11,7 +11,7 @@ set -u
 BUILD=${1:?build dir}
 SOURCE=${2:?source dir}
 SANITIZED=${3:-}
-WORK=$(mktemp -d /tmp/quadrill-install.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-install.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 ID=com.marbelton.Quadrill
 PREFIX=/opt/quadrill-test
@@ -89,9 +89,40 @@ grep -qx "Icon=$ID" "$ROOT/share/applications/$ID.desktop" && pass "the entry's 
 grep -q "<launchable type=\"desktop-id\">$ID.desktop</launchable>" "$ROOT/share/metainfo/$ID.metainfo.xml" &&
     grep -q "<binary>quadrill</binary>" "$ROOT/share/metainfo/$ID.metainfo.xml" &&
     pass "the metainfo launches $ID.desktop and provides quadrill" || fail "metainfo launchable/provides"
-version=$("$ROOT/bin/quadrill" --version | awk '{print $2}')
+version=$("$ROOT/bin/quadrill" --version | awk 'NR == 1 {print $2}')
 grep -q "<release version=\"$version\"" "$ROOT/share/metainfo/$ID.metainfo.xml" &&
     pass "the metainfo's release is the program's version $version" || fail "no release $version in the metainfo"
+
+# ---- the licence: MIT for the project, CC0 for the metainfo itself, and
+# Debian's machine-readable copyright file carrying the LICENSE's terms
+M="$ROOT/share/metainfo/$ID.metainfo.xml"
+grep -q "<project_license>MIT</project_license>" "$M" && grep -q "<metadata_license>CC0-1.0</metadata_license>" "$M" &&
+    pass "the metainfo: project MIT, metadata CC0-1.0" || fail "the metainfo's licences: $(grep -o '<[a-z_]*license>[^<]*' "$M")"
+C="$ROOT/share/doc/quadrill/copyright"
+head -1 "$C" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" &&
+    pass "copyright is in Debian's machine-readable format" || fail "copyright's first line: $(head -1 "$C")"
+# The paragraphs: a header, then Files: paragraphs naming a licence that a
+# stand-alone License: paragraph spells out.
+awk -v RS= '
+    NR == 1 { if ($0 !~ /(^|\n)Upstream-Name: Quadrill(\n|$)/) bad = bad " no Upstream-Name"; next }
+    /^Files:/ { files++
+        if ($0 !~ /\nCopyright: [^\n]*2026 Marbelton and the Quadrill developers/) bad = bad " Files: without the holder"
+        match($0, /\nLicense: [^\n]*/); used[substr($0, RSTART + 10, RLENGTH - 10)] = 1; next }
+    /^License: / { split($0, l, "\n"); name = substr(l[1], 10); if (length($0) > 200) text[name] = 1; next }
+    { bad = bad " a stray paragraph" }
+    END { if (!files) bad = bad " no Files: paragraph"
+          for (n in used) if (!(n in text)) bad = bad " no text for licence " n
+          if (bad) { print bad; exit 1 } }' "$C" >"$WORK/dep5" &&
+    pass "copyright: header, Files: * and the licence text" || fail "copyright paragraphs:$(cat "$WORK/dep5")"
+grep -qx "Files: \*" "$C" && grep -qx "License: Expat" "$C" && pass "copyright: everything is Expat (MIT)" ||
+    fail "copyright does not put every file under Expat"
+# The licence text in the copyright file is the LICENSE's, word for word.
+want=$(sed -n '/^Permission/,$p' "$SOURCE/LICENSE" | tr -s ' \n' '  ')
+have=$(awk -v RS= '/^License: Expat\n/' "$C" | tail -n +2 | sed 's/^ \.$//; s/^ //' | tr -s ' \n' '  ')
+[ -n "$want" ] && [ "$want" = "$have" ] && pass "copyright carries the LICENSE's terms" ||
+    fail "copyright's licence text differs from LICENSE"
+head -1 "$SOURCE/LICENSE" | grep -qx "MIT License" && grep -q "^Copyright (c) 2026 Marbelton and the Quadrill developers$" "$SOURCE/LICENSE" &&
+    pass "LICENSE: MIT, 2026 Marbelton and the Quadrill developers" || fail "LICENSE's title or holder"
 
 # ---- the manual page: renders without warnings, and names the keys
 MANWIDTH=80 man --warnings -l "$ROOT/share/man/man6/quadrill.6.gz" >"$WORK/man.txt" 2>"$WORK/man.err"

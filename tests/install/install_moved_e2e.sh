@@ -12,7 +12,7 @@ ART=${3:?artefact dir}
 mkdir -p "$ART"
 ART=$(cd "$ART" && pwd)
 rm -f "$ART"/*.png "$ART"/*.log
-WORK=$(mktemp -d /tmp/quadrill-moved.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-moved.XXXXXX")
 trap 'xs_cleanup; rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME="$WORK/config" SDL_AUDIODRIVER=dummy
 mkdir -p "$XDG_CONFIG_HOME"

@@ -13,7 +13,7 @@ OUTDIR=${2:?work dir}
 . "$SOURCE/scripts/lib/xsession.sh"
 mkdir -p "$OUTDIR"
 OUTDIR=$(cd "$OUTDIR" && pwd)
-WORK=$(mktemp -d /tmp/quadrill-deb.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-deb.XXXXXX")
 trap 'xs_cleanup; rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME="$WORK/config" SDL_AUDIODRIVER=dummy
 mkdir -p "$XDG_CONFIG_HOME"
@@ -41,7 +41,7 @@ for lib in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libpixman-1-0 libfreetype6 libfontc
 done
 
 # ---- lintian: no errors; warnings and notes are shown
-lintian --no-cfg --display-info --pedantic --display-experimental --fail-on error "$DEB" >"$OUTDIR/lintian.txt" 2>&1
+TMPDIR="$WORK" lintian --no-cfg --display-info --pedantic --display-experimental --fail-on error "$DEB" >"$OUTDIR/lintian.txt" 2>&1
 st=$?
 grep -v "root privileges" "$OUTDIR/lintian.txt" | sed 's/^/  lintian: /'
 if [ $st = 0 ] && ! grep -q '^E: ' "$OUTDIR/lintian.txt"; then

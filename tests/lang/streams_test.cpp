@@ -11,16 +11,13 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include "scratch_dir.h"
 
 using namespace lang;
 
 namespace {
 
-std::string tempDir() {
-    char tmpl[] = "/tmp/quadrill-streams-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+std::string tempDir() { return testutil::freshScratchDir("streams"); }
 
 void writeFile(const std::string& path, const std::string& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -4,14 +4,14 @@
 # full-screen switch is tried on a display without and with a real 640x480 mode.
 set -u
 APP="$1"
+. "$(cd "$(dirname "$0")/../.." && pwd)/scripts/lib/xsession.sh"
 WORK="$(mktemp -d)"
-XPID=""
 APID=""
 fail=0
 
 cleanup() {
     [ -n "$APID" ] && kill "$APID" 2>/dev/null
-    [ -n "$XPID" ] && kill "$XPID" 2>/dev/null
+    xs_cleanup
     wait 2>/dev/null
     rm -rf "$WORK"
 }
@@ -22,35 +22,9 @@ check() {   # check <description> <command...>
     if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
 }
 
-# Starts Xvfb on a free display with the given screen; sets DISPLAY.
-start_x() {
-    local screen="$1" n base
-    # Start the search at a number of our own, so that runs started at the
-    # same moment rarely race for one display.
-    base=$(( 100 + $$ % 100 ))
-    for n in $(seq "$base" $(( base + 60 ))); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 "$screen" -nolisten tcp >"$WORK/xvfb-$n.log" 2>&1 &
-        XPID=$!
-        for _ in $(seq 1 100); do
-            [ -e "/tmp/.X11-unix/X$n" ] && break
-            kill -0 "$XPID" 2>/dev/null || break
-            sleep 0.05
-        done
-        if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$XPID" 2>/dev/null; then
-            export DISPLAY=":$n"
-            return 0
-        fi
-        kill "$XPID" 2>/dev/null; wait "$XPID" 2>/dev/null; XPID=""
-    done
-    echo "no free X display" >&2
-    return 1
-}
-
-stop_x() {
-    [ -n "$XPID" ] && kill "$XPID" 2>/dev/null && wait "$XPID" 2>/dev/null
-    XPID=""
-}
+# Xvfb on a free display (it picks one) with the given screen; sets DISPLAY.
+start_x() { xs_start_xvfb "$WORK" "$1" || { echo "Xvfb did not start" >&2; return 1; }; }
+stop_x() { xs_stop_xvfb; }
 
 # Starts the app; waits until it says READY.
 start_app() {

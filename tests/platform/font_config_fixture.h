@@ -8,11 +8,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "scratch_dir.h"
+
 inline bool useFontConfig(bool antialias) {
     static std::string dir;
-    char tmpl[] = "/tmp/quadrill-fc-XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    dir = tmpl;
+    dir = testutil::makeScratchDir("fc");
+    if (dir.empty()) return false;
     const std::string file = dir + "/fonts.conf";
     FILE* f = std::fopen(file.c_str(), "w");
     if (!f) return false;
@@ -30,9 +31,6 @@ inline bool useFontConfig(bool antialias) {
                  antialias ? "true" : "false");
     std::fclose(f);
     setenv("FONTCONFIG_FILE", file.c_str(), 1);
-    std::atexit([] {
-        std::remove((dir + "/fonts.conf").c_str());
-        rmdir(dir.c_str());
-    });
+    std::atexit([] { testutil::removeScratchDir(dir); });
     return true;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 using namespace plat;
@@ -18,8 +19,8 @@ class DataFolder : public ::testing::Test {
 protected:
     fs::path root;
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "quadrill-data.XXXXXX").string();
-        ASSERT_NE(mkdtemp(&tmpl[0]), nullptr);
+        std::string tmpl = testutil::makeScratchDir("data");
+        ASSERT_FALSE(tmpl.empty());
         root = fs::canonical(tmpl);
         fs::create_directories(root / "prefix/bin");
         fs::create_directories(root / "prefix/share/quadrill");

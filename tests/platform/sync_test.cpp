@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
+#include "scratch_dir.h"
 
 using namespace plat;
 
@@ -124,8 +125,9 @@ TEST(Shell, OnlyWebAndFileAddressesOpen) {
 
 // file: only for a file inside the data folder, however the path is spelt.
 TEST(Shell, FileAddressesOnlyInsideTheDataFolder) {
-    char tmpl[] = "/tmp/quadrill-shell-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    testutil::ScratchDir scratch("shell");
+    ASSERT_TRUE(scratch.ok());
+    std::string dir = scratch.path;
     std::string data = dir + "/data";
     ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((data + "/sub").c_str(), 0700), 0);

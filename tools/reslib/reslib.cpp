@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -77,6 +79,11 @@ int main(int argc, char** argv) {
         }
         items.push_back(it);
     }
+
+    // Zip keeps local DOS times: with the builder's time zone the fixed
+    // stamps below would differ from one machine to the next.
+    setenv("TZ", "UTC0", 1);
+    tzset();
 
     std::string tmp = output + ".tmp";
     std::remove(tmp.c_str());

@@ -57,7 +57,10 @@ int handleArguments(int argc, char** argv) {
     if (argc <= 1) return -1;
     const char* a = argv[1];
     if (argc == 2 && std::strcmp(a, "--version") == 0) {
-        std::printf("quadrill %s\n", QUADRILL_VERSION);
+        std::printf("quadrill %s\n"
+                    "Copyright (c) 2026 Marbelton and the Quadrill developers.\n"
+                    "MIT-licensed: free to use, copy, change and share; no warranty.\n",
+                    QUADRILL_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (argc == 2 && isOption(a)) {
