@@ -1,7 +1,8 @@
 # Shell functions for running the game on a private X server: sourced by
 # the install tests and scripts/screenshots.sh.
 #
-#   xs_start_xvfb WORKDIR [WxHxD]   own Xvfb (it picks a free display); sets DISPLAY
+#   xs_start_xvfb WORKDIR [WxHxD [ARG...]]   own Xvfb (it picks a free display; ARGs
+#                                   go to Xvfb, e.g. -br); sets DISPLAY
 #   xs_start_game PROGRAM LOG       starts the game; sets XS_GAME_PID, XS_WID, XS_WX, XS_WY
 #   xs_wait_title SHOT [SECONDS]    waits until the title screen replaced the loading screen
 #   xs_shot FILE                    the game's window as a PNG (640x480)
@@ -17,9 +18,10 @@ XS_STATUS=""
 
 xs_start_xvfb() {
     local work=$1 screen=${2:-1024x768x24} fifo n
+    shift; [ $# -gt 0 ] && shift
     fifo="$work/xvfb-display"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$fifo" >/dev/null 2>&1 &
     XS_XVFB_PID=$!
     n=$(timeout 10 head -n1 "$fifo")
     rm -f "$fifo"
