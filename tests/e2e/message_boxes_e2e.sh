@@ -33,8 +33,7 @@ for _ in $(seq 200); do grep -q READY "$WORK/app.log" && break; sleep 0.05; done
 check "window up" grep -q READY "$WORK/app.log"
 
 wait_for() {   # wait_for <text> <seconds>
-    local i
-    for i in $(seq $(( $2 * 20 ))); do
+    for _ in $(seq $(( $2 * 20 ))); do
         grep -q -- "$1" "$WORK/app.log" && return 0
         sleep 0.05
     done
@@ -87,7 +86,6 @@ CASES="
 "
 while read -r type action want; do
     [ -n "$type" ] || continue
-    : >"$WORK/app.log.mark"
     before=$(grep -c "^BOX $type " "$WORK/app.log")
     # The window has the keyboard: it is the box that must take it.
     timeout -k 2 10 xdotool key "$type"
@@ -107,7 +105,6 @@ while read -r type action want; do
             timeout -k 2 10 xdotool click 1
         fi ;;
     esac
-    got=""
     for _ in $(seq 60); do
         [ "$(grep -c "^BOX $type " "$WORK/app.log")" -gt "$before" ] && break
         sleep 0.05

@@ -102,12 +102,17 @@ start() {
     [ -n "$size" ] || { fail "$name: no window on the screen"; return; }
     if [ -z "$plugins" ]; then
         # A title bar of at least 24 pixels above the picture.
-        [ "$w" -ge 640 ] && [ "$h" -ge $((480 + 24)) ] &&
-            pass "$name: a title bar above the 640x480 picture ($size)" ||
+        if [ "$w" -ge 640 ] && [ "$h" -ge $((480 + 24)) ]; then
+            pass "$name: a title bar above the 640x480 picture ($size)"
+        else
             fail "$name: no title bar: the window is only $size"
+        fi
     else
-        [ "$size" = "640x480" ] && pass "$name: no plugin, no title bar ($size)" ||
+        if [ "$size" = "640x480" ]; then
+            pass "$name: no plugin, no title bar ($size)"
+        else
             fail "$name: expected the bare 640x480 picture without the plugin, got $size"
+        fi
     fi
 }
 start decorated ""
