@@ -60,11 +60,11 @@ done
 [ -n "$WIN" ] || { echo "soak: no window"; cat "$LOG"; exit 1; }
 
 click() { timeout -k 1 10 xdotool mousemove --window "$WIN" "$1" "$2" click 1 >/dev/null 2>&1; }
-# The reset question is a message box; with no window manager it never gets
-# the keyboard, so it is answered by name (xdotool cannot find it, xwininfo can).
+# The reset question is a message box, found by its caption (xdotool cannot
+# find it, xwininfo can) and answered with Return (No, its default).
 answer_boxes() {
   local box
-  box=$(timeout -k 1 3 xwininfo -root -tree 2>/dev/null | awk '/"Pelloquin"/ {print $1; exit}')
+  box=$(timeout -k 1 3 xwininfo -root -tree 2>/dev/null | awk '/"Quadrill":/ {print $1; exit}')
   [ -n "$box" ] && timeout -k 1 3 xdotool key --window "$box" Return >/dev/null 2>&1
 }
 key() { timeout -k 1 10 xdotool key --window "$WIN" "$1" >/dev/null 2>&1; }

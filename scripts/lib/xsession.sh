@@ -2,7 +2,8 @@
 # the end-to-end and install tests and scripts/screenshots.sh, so that all
 # start their X server and clean up alike.
 #
-#   xs_start_xvfb WORKDIR [WxHxD]   own Xvfb (it picks a free display); sets DISPLAY
+#   xs_start_xvfb WORKDIR [WxHxD [ARG...]]   own Xvfb (it picks a free display; ARGs
+#                                   go to Xvfb, e.g. -br); sets DISPLAY
 #   xs_stop_xvfb                    ends that Xvfb and waits for it
 #   xs_pixel SHOT X Y               "r,g,b" of a pixel of a screenshot ("" if unreadable)
 #   xs_is_black / xs_not_black SHOT X Y   a pixel read and black / read and not black
@@ -21,10 +22,11 @@ XS_STATUS=""
 
 xs_start_xvfb() {
     local work=$1 screen=${2:-1024x768x24} fifo n
+    shift; [ $# -gt 0 ] && shift
     fifo="$work/xvfb-display"
     rm -f "$fifo"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$fifo" >/dev/null 2>&1 &
     XS_XVFB_PID=$!
     n=$(timeout 10 head -n1 "$fifo")
     rm -f "$fifo"

@@ -120,6 +120,10 @@ void GameCanvas::update(Graphics* g) {
             lang::Dimension d = getSize();
             setBufferSize(d.width, d.height);
         }
+        // The render thread composes only once a paint has made the window
+        // graphics: the first paint, as the canvas replaces the loading
+        // screen, would show a back buffer still empty (black) for a frame.
+        if (running && dirty) paintSprites();
     }
     paint(g);
 }

@@ -215,7 +215,8 @@ void HighScoreSprite::keyDown(Event* e) {
 
 bool HighScoreSprite::confirmReset(const String& question) {
     plat::Hwnd owner = ownerFrame ? ownerFrame->getHwnd() : nullptr;
-    return plat::messageBox(owner, question.text(), "Pelloquin", plat::MB_YESNO) == plat::IDYES;
+    // No is the default: a stray Return must not wipe the table.
+    return plat::messageBox(owner, question.text(), "Quadrill", plat::MB_YESNO | plat::MB_DEFBUTTON2) == plat::IDYES;
 }
 
 int HighScoreSprite::mouseDown(Event* e) {

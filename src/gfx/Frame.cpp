@@ -96,12 +96,18 @@ bool requestMode(uint32_t bits) {
 void Frame::setFullScreen(bool on) {
     if (on == fullScreen) return;
     if (on) {
+        plat::Rect was;
+        bool known = hwnd && plat::getWindowRect(hwnd, &was);
         std::vector<plat::DevMode> modes;
         plat::DevMode m;
         for (int i = 0; plat::enumDisplaySettings(i, &m); i++) modes.push_back(m);
         int chosen = chooseMode(modes.data(), int(modes.size()));
         if (chosen >= 0 && requestMode(modes[size_t(chosen)].bitsPerPel)) fullScreen = true;
         if (!fullScreen && requestMode(16)) fullScreen = true;
+        if (fullScreen && known) {
+            windowedPlace = was;
+            haveWindowedPlace = true;
+        }
     } else if (windowedAllowed) {
         plat::changeDisplaySettings(nullptr, 0);
         fullScreen = false;
@@ -116,6 +122,13 @@ void Frame::place() {
     if (fullScreen) {
         rc = plat::Rect{0, 0, FULL_WIDTH, FULL_HEIGHT};
         after = plat::HWND_TOPMOST;
+    } else if (haveWindowedPlace) {
+        // The player's place, not the centre: the window may have been moved.
+        rc = windowedPlace;
+        haveWindowedPlace = false;
+        after = plat::HWND_NOTOPMOST;
+        plat::setWindowPos(hwnd, after, rc.left, rc.top, rc.width(), rc.height(), 0);
+        return;
     } else {
         plat::Rect work;
         plat::getWorkArea(&work);

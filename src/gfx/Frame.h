@@ -3,6 +3,7 @@
 #pragma once
 #include "gfx/Component.h"
 #include "platform/Display.h"
+#include "platform/Types.h"
 
 class Frame : public Component {
 public:
@@ -26,6 +27,7 @@ public:
     // The default does nothing.
     virtual void fullScreenKey();
 
+    // Leaving full screen puts the window back where it was before.
     void setFullScreen(bool on);
     bool isFullScreen() const { return fullScreen; }
     bool isWindowedAllowed() const { return windowedAllowed; }
@@ -44,4 +46,7 @@ protected:
 
 private:
     void place();
+    // Where the window was before full screen: leaving it goes back there.
+    plat::Rect windowedPlace{};
+    bool haveWindowedPlace = false;
 };

@@ -5,11 +5,14 @@
 #include "platform/Sync.h"
 #include "platform/Window.h"
 #include "platform/WindowInternal.h"
+#include "platform/X11Probe.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace plat {
 
@@ -48,40 +51,41 @@ bool haveDisplay() {
     return (x && *x) || (wl && *wl);
 }
 
-struct Spec {
+// The buttons of one box type and what each way of closing it answers.
+struct BoxButtons {
     int ids[2];
     const char* labels[2];
     int count;
-    int def;        // index of the default button
-    int onClose;    // answer when the box is closed without a button
+    int def;        // index of the default button (Return)
+    int onClose;    // Escape, the close button or the window manager
 };
 
-Spec specFor(uint32_t type) {
-    Spec s{};
+BoxButtons buttonsFor(uint32_t type) {
+    BoxButtons s{};
     switch (type & 0xF) {
     case MB_OKCANCEL:
-        s = Spec{{IDOK, IDCANCEL}, {"OK", "Cancel"}, 2, 0, IDCANCEL};
+        s = BoxButtons{{IDOK, IDCANCEL}, {"OK", "Cancel"}, 2, 0, IDCANCEL};
         break;
     case MB_YESNO:
-        s = Spec{{IDYES, IDNO}, {"Yes", "No"}, 2, 0, 0};
+        // Backing out of a question never says yes to it.
+        s = BoxButtons{{IDYES, IDNO}, {"Yes", "No"}, 2, 0, IDNO};
         break;
     default:
-        s = Spec{{IDOK, 0}, {"OK", nullptr}, 1, 0, IDOK};
+        s = BoxButtons{{IDOK, 0}, {"OK", nullptr}, 1, 0, IDOK};
         break;
     }
     if ((type & MB_DEFBUTTON2) && s.count > 1) s.def = 1;
-    if (!s.onClose) s.onClose = s.ids[s.def];
     return s;
 }
 
-int toStderr(const char* text, const char* caption, const Spec& s) {
+int toStderr(const char* text, const char* caption, const BoxButtons& s) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     std::fflush(stderr);
     return s.ids[s.def];
 }
 
 int showBox(Hwnd owner, const char* text, const char* caption, uint32_t type) {
-    Spec s = specFor(type);
+    BoxButtons s = buttonsFor(type);
     if (!haveDisplay()) return toStderr(text, caption, s);
     SDL_MessageBoxButtonData buttons[2];
     for (int i = 0; i < s.count; ++i) {
@@ -108,9 +112,32 @@ int showBox(Hwnd owner, const char* text, const char* caption, uint32_t type) {
     data.buttons = buttons;
     data.colorScheme = nullptr;
     standIn();
+    // With no window manager the box would never get the keyboard: a
+    // helper hands it the focus once it is up, and the window that had
+    // the focus gets it back afterwards.
+    SDL_Window* hadFocus = nullptr;
+    std::vector<uint64_t> own;
+    bool bareX = false;
+    if (onMainThread() && videoAvailable() && videoDriver == "x11") {
+        hadFocus = SDL_GetKeyboardFocus();
+        std::lock_guard<std::recursive_mutex> g(mutex);
+        for (Window* t : topLevels)
+            if (t->sdl) own.push_back(x11WindowId(t->sdl));
+        if (!hadFocus && data.window) hadFocus = data.window;
+        bareX = true;
+    }
+    std::atomic<bool> boxDone{false};
+    std::thread focusHelper;
+    if (bareX) {
+        std::string name = data.title;
+        focusHelper = std::thread([name, own, &boxDone] { x11FocusNewWindow(name.c_str(), own, boxDone, 5000); });
+    }
     ++boxesUp;
     int hit = -1;
     int rc = SDL_ShowMessageBox(&data, &hit);
+    boxDone.store(true);
+    if (focusHelper.joinable()) focusHelper.join();
+    if (bareX && hadFocus && !x11HasWindowManager(hadFocus)) SDL_SetWindowInputFocus(hadFocus);
     lastClosed.store(tickCount());
     anyClosed.store(true);
     --boxesUp;

@@ -9,8 +9,8 @@ namespace plat {
 // Shows text with caption and the buttons of type (MB_OK, MB_OKCANCEL,
 // MB_YESNO; MB_DEFBUTTON2 makes the second button the default; MB_ICON*
 // picks the look) and waits for the answer: IDOK, IDCANCEL, IDYES or IDNO.
-// Closing the box without a button gives IDCANCEL for OK/Cancel, the
-// default button otherwise. Any thread; owner may be null. A mouse capture
+// Escape, the close button or the window manager give IDCANCEL for
+// OK/Cancel, IDNO for Yes/No and IDOK for OK. Any thread; owner may be null. A mouse capture
 // is released first, and the box does not count as the program losing
 // activation (Input.h).
 // Without a display (or under the dummy or offscreen video driver) the

@@ -234,6 +234,46 @@ TEST_F(Canvas, RenderedFramesReachTheWindow) {
     s->release();
 }
 
+// The canvas shown after start (as the loader does it, over the loading
+// screen) shows its sprites in its first paint, before the render thread's
+// next frame: a back buffer not yet composed would show black.
+TEST(CanvasFirstPaint, ShowsTheSpritesNotAnEmptyBuffer) {
+    Frame* frame = new Frame;
+    Rectangle r(0, 0, 640, 480);
+    ASSERT_TRUE(frame->create(nullptr, &r));
+    TestCanvas* canvas = new TestCanvas;
+    ASSERT_TRUE(canvas->create(frame, &r));
+    canvas->framePeriod = 1000;   // no second frame before the check
+    frame->show(true);
+    wtest::pumpFor(20);
+    Image* img = new Image(20, 20);
+    for (int i = 0; i < 400; i++) img->getPixels()[i] = 0xFFFF0000u;
+    Sprite* s = new Sprite;
+    s->setImage(img);
+    s->setLocation(300, 200);
+    s->setVisible(true);
+    canvas->putSprite(0, s);
+    canvas->invalidate(nullptr);
+    canvas->start();
+    wtest::pumpFor(50);   // the render thread's first pass: nothing to draw into yet
+    canvas->show(true);
+    wtest::pumpFor(50);
+    std::vector<uint32_t> fb(640 * 480);
+    int w = 0, h = 0;
+    plat::readWindowPixels(frame->getHwnd(), &w, &h, fb.data(), int(fb.size()));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(fb[210 * 640 + 310] & 0xFFFFFF, 0xFF0000u) << "the sprite, in the first paint";
+    canvas->stop();
+    canvas->shutdown();
+    plat::destroyWindow(canvas->getHwnd());
+    plat::destroyWindow(frame->getHwnd());
+    wtest::pumpFor(10);
+    canvas->release();
+    frame->release();
+    img->release();
+    s->release();
+}
+
 TEST_F(Canvas, ProgressAndSoundKey) {
     canvas->setProgress(250, 3);
     EXPECT_EQ(canvas->getProgress(), 100);

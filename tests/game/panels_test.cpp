@@ -82,12 +82,13 @@ class ScriptedHighScores : public HighScoreSprite {
 public:
     using HighScoreSprite::HighScoreSprite;
     bool answer = false;
+    bool askTheBox = false;   // the real message box instead of `answer`
     int asked = 0;
     String lastQuestion;
     bool confirmReset(const String& q) override {
         asked++;
         lastQuestion = q;
-        return answer;
+        return askTheBox ? HighScoreSprite::confirmReset(q) : answer;
     }
 };
 
@@ -273,6 +274,20 @@ TEST_F(HighScores, ResetQuestionClearsAllTenIndexes) {
     panel->mouseDown(e);
     e->release();
     EXPECT_EQ(panel->asked, 2);
+}
+
+// With no display the box's text goes to standard error and its default
+// button answers: for the reset question that must be No.
+TEST_F(HighScores, ResetBoxWithoutDisplayKeepsTheTable) {
+    fillTable();
+    panel->askTheBox = true;
+    testing::internal::CaptureStderr();
+    clickReset();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(panel->asked, 1);
+    EXPECT_EQ(err, "Quadrill: Clear the table?\n") << "captioned with the game's name";
+    EXPECT_EQ(user->scoreCount(), 10) << "the default answer keeps every score";
+    EXPECT_TRUE(hasLine("SCORE9=d:1000")) << settings();
 }
 
 TEST_F(HighScores, ResetCannotBeClickedDuringNameEntry) {

@@ -7,9 +7,11 @@
 #include "platform/window_test_util.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +95,49 @@ TEST(FullScreen, MaximiseSwitchesTo640By480AndLeavingRestoresTheDesktop) {
     pumpFor(100);
     EXPECT_FALSE(f->isFullScreen());
     EXPECT_FALSE(plat::isDisplaySwitched());
+    plat::destroyWindow(f->getHwnd());
+    f->release();
+}
+
+// Back from full screen the window is where the player had put it, not
+// centred; asked from the main thread (keys) or another one (the options
+// panel's mark, clicked on the input thread).
+TEST(FullScreen, LeavingGoesBackToTheWindowsPlace) {
+    if (!xvfb) GTEST_SKIP() << "no Xvfb";
+    Frame* f = new Frame();
+    lang::Rectangle r(0, 0, 640, 480);
+    ASSERT_TRUE(f->create(nullptr, &r));
+    f->show(true);
+    pumpFor(100);
+    for (bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread ? "another thread" : "main thread");
+        plat::setWindowPos(f->getHwnd(), nullptr, 37, 21, 0, 0, plat::SWP_NOSIZE | plat::SWP_NOZORDER);
+        pumpFor(100);
+        auto set = [&](bool on) {
+            if (!otherThread) {
+                f->setFullScreen(on);
+                return;
+            }
+            std::atomic<bool> done{false};
+            std::thread t([&] {
+                f->setFullScreen(on);
+                done = true;
+            });
+            while (!done) pumpFor(10);
+            t.join();
+        };
+        set(true);
+        pumpFor(100);
+        ASSERT_TRUE(f->isFullScreen());
+        set(false);
+        pumpFor(200);
+        plat::Rect wr;
+        ASSERT_TRUE(plat::getWindowRect(f->getHwnd(), &wr));
+        EXPECT_EQ(wr.left, 37);
+        EXPECT_EQ(wr.top, 21);
+        EXPECT_EQ(wr.width(), 640);
+        EXPECT_EQ(wr.height(), 480);
+    }
     plat::destroyWindow(f->getHwnd());
     f->release();
 }

@@ -8,7 +8,8 @@
 // Output lines: READY, FULLSCREEN granted|refused, CLIENT w h at x y,
 // DOWN/UP <window> x y, KEY vk char, ACTIVATE state ours|foreign, BOX answer,
 // CLOSE, BYE. The key M opens a Yes/No message box (No the default) from
-// another thread.
+// another thread; the keys 1 to 4 open one from the main thread (Yes/No,
+// Yes/No with No the default, OK/Cancel, OK), each answering BOX <key> answer.
 #include "platform/Cursor.h"
 #include "platform/Display.h"
 #include "platform/Gdi.h"
@@ -75,6 +76,11 @@ LResult proc(Hwnd h, uint32_t msg, WParam wp, LParam lp) {
         uint16_t ch = 0;
         int n = toAscii(uint32_t(wp), uint32_t(lp), state, &ch, 0);
         say("KEY %u %d", unsigned(wp), n == 1 ? int(ch) : -1);
+        if (wp >= '1' && wp <= '4') {
+            static const uint32_t types[] = {MB_YESNO, MB_YESNO | MB_DEFBUTTON2, MB_OKCANCEL, MB_OK};
+            int r = messageBox(frame, "Which one?", "Quadrill", types[wp - '1']);
+            say("BOX %c %d", char(wp), r);
+        }
         if (wp == 'M') {
             // Asked from another thread, as the loader would.
             std::thread([] {

@@ -28,3 +28,13 @@ quadrill_test(window_present_test LABEL integration
   DEPS quadrill_platform
   ENV SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
   TIMEOUT 60)
+
+# The message boxes' answers to Escape, Return, the close request and
+# clicks, and their keyboard focus on an X server with no window manager.
+find_package(X11 REQUIRED)
+add_executable(x11_close_window x11_close_window.cpp)
+target_link_libraries(x11_close_window PRIVATE X11::X11)
+add_test(NAME e2e_message_boxes
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/message_boxes_e2e.sh
+          $<TARGET_FILE:e2e_window_app> $<TARGET_FILE:x11_close_window>)
+set_tests_properties(e2e_message_boxes PROPERTIES LABELS e2e TIMEOUT 180)
