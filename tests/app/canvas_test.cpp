@@ -225,6 +225,16 @@ TEST_F(Canvas, RenderedFramesReachTheWindow) {
         return w == 640 && (fb[210 * 640 + 310] & 0xFFFFFF) == 0xFF0000;
     };
     EXPECT_TRUE(wtest::pumpUntil(red, 3000));
+    // The first paint composes by itself; what follows must come from the
+    // render thread's frames alone, with no paint asked for.
+    for (int i = 0; i < 400; i++) img->getPixels()[i] = 0xFF00FF00u;
+    canvas->invalidate(nullptr);
+    auto green = [&] {
+        int w = 0, h = 0;
+        plat::readWindowPixels(frame->getHwnd(), &w, &h, fb.data(), int(fb.size()));
+        return w == 640 && (fb[210 * 640 + 310] & 0xFFFFFF) == 0x00FF00;
+    };
+    EXPECT_TRUE(wtest::pumpUntil(green, 3000));
     {
         lang::SyncLock l(canvas);   // the frame count is the canvas monitor's
         EXPECT_GT(canvas->getFrameCount(), 0);
