@@ -127,6 +127,7 @@ void HighScoreSprite::rebuild() {
         add(resetButton.get());
     }
     enteringName = false;
+    placeCaret();
 }
 
 void HighScoreSprite::offerScore(int level, int score) {

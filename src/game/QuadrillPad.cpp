@@ -120,14 +120,18 @@ bool QuadrillCanvas::handlePad(Event* e, int pad) {
         // While paused only Start and A resume: a drifting stick must not.
         if (state == PAUSED) return true;
         bool across = pad == plat::PAD_LEFT || pad == plat::PAD_RIGHT;
-        if (state == PLAYING || (state == OPTIONS && across)) {
+        // Screens without a game in play move the focus; in a game (its
+        // breaks and sweeps too) they are the arrows, so that steering on
+        // through a level's end does not take the cursor away.
+        bool focusScreen = state == TITLE || state == MENU || state == OPTIONS;
+        if (!focusScreen || (state == OPTIONS && across)) {
             int vk = pad == plat::PAD_UP     ? plat::VK_UP
                      : pad == plat::PAD_DOWN ? plat::VK_DOWN
                      : pad == plat::PAD_LEFT ? plat::VK_LEFT
                                                 : plat::VK_RIGHT;
             padPress(e, vk, vk, false);
         } else {
-            // Elsewhere the focus goes along the controls, as Tab does.
+            // The focus goes along the controls, as Tab does.
             bool back = pad == plat::PAD_UP || pad == plat::PAD_LEFT;
             padPress(e, '\t', plat::VK_TAB, back);
         }

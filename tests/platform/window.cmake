@@ -28,3 +28,8 @@ quadrill_test(window_present_test LABEL integration
   DEPS quadrill_platform
   ENV SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
   TIMEOUT 60)
+
+# Pads: the stick's dead zone, a held direction's repeat, the button names.
+quadrill_test(pad_test LABEL unit
+  SOURCES pad_test.cpp
+  DEPS quadrill_platform)
