@@ -7,6 +7,7 @@
 #include "lang/Random.h"
 #include "lang/String.h"
 
+#include <atomic>
 #include <cstdint>
 
 class AnimateSprite;
@@ -336,10 +337,11 @@ protected:
     int contextFocus[4];
 
     // Pads: the key a pad button is being delivered as (0: none) and
-    // whether Shift goes with it; whether the last input was a pad's.
+    // whether Shift goes with it (main thread); whether the last input was
+    // a pad's (the pointer's moves clear it on the input thread).
     int padKey = 0;
     bool padShift = false;
-    bool padInUse = false;
+    std::atomic<bool> padInUse{false};
 
     // Board helpers.
     int& cellRef(int c, int r) { return cells[c * boardRows + r]; }

@@ -8,10 +8,10 @@
 #include "lang/Geometry.h"
 #include "lang/Streams.h"
 #include "platform/Startup.h"
+#include "platform/sdl_input_util.h"
 
 #include <SDL.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,58 +24,29 @@ namespace {
 
 GameCanvas* makeGame() { return new QuadrillCanvas(); }
 
-SDL_Joystick* pad = nullptr;
-SDL_JoystickID padId = -1;
-
-void attach() {
-    if (pad) return;
-    SDL_VirtualJoystickDesc d;
-    SDL_zero(d);
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    d.naxes = SDL_CONTROLLER_AXIS_MAX;
-    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    d.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-    d.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-    d.name = "Quadrill e2e pad";
-    int index = SDL_JoystickAttachVirtualEx(&d);
-    if (index < 0) {
-        std::fprintf(stderr, "pad: cannot attach: %s\n", SDL_GetError());
-        return;
-    }
-    pad = SDL_JoystickOpen(index);
-    padId = pad ? SDL_JoystickInstanceID(pad) : -1;
-}
-
-void detach() {
-    if (!pad) return;
-    SDL_JoystickClose(pad);
-    pad = nullptr;
-    for (int i = 0; i < SDL_NumJoysticks(); i++)
-        if (SDL_JoystickIsVirtual(i) && SDL_JoystickGetDeviceInstanceID(i) == padId) SDL_JoystickDetachVirtual(i);
-}
+wtest::VirtualPad* pad = nullptr;
 
 void command(const std::string& line) {
     std::istringstream in(line);
     std::string verb, name;
     in >> verb >> name;
-    if (verb == "attach") return attach();
-    if (verb == "detach") return detach();
+    if (verb == "attach" && !pad) pad = new wtest::VirtualPad("Quadrill e2e pad");
+    if (verb == "detach") {
+        delete pad;
+        pad = nullptr;
+    }
     if (!pad) return;
     if (verb == "axis") {
         int value = 0;
         in >> value;
-        SDL_JoystickSetVirtualAxis(pad, SDL_GameControllerGetAxisFromString(name.c_str()), Sint16(value));
+        pad->axis(SDL_GameControllerGetAxisFromString(name.c_str()), value);
         return;
     }
     SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(name.c_str());
     if (b == SDL_CONTROLLER_BUTTON_INVALID) return;
-    if (verb == "down" || verb == "press") SDL_JoystickSetVirtualButton(pad, b, 1);
-    if (verb == "press") {
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        SDL_JoystickSetVirtualButton(pad, b, 0);
-    }
-    if (verb == "up") SDL_JoystickSetVirtualButton(pad, b, 0);
+    if (verb == "down" || verb == "press") pad->button(b, true);
+    if (verb == "press") std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    if (verb == "press" || verb == "up") pad->button(b, false);
 }
 
 }  // namespace

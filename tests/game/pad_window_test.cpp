@@ -10,6 +10,7 @@
 #include "lang/Geometry.h"
 #include "lang/Streams.h"
 #include "platform/Pad.h"
+#include "platform/sdl_input_util.h"
 #include "platform/window_test_util.h"
 #include "sprite/TextSprite.h"
 
@@ -25,48 +26,16 @@ using Q = QuadrillCanvas;
 
 GameCanvas* makeGame() { return new QuadrillCanvas(); }
 
-// A pad of SDL's virtual joysticks with every game-controller button and
-// axis, so that SDL maps button i to controller button i.
-class VirtualPad {
+// A virtual pad whose presses let the game's loop run in between.
+class VirtualPad : public wtest::VirtualPad {
 public:
-    VirtualPad() {
-        SDL_VirtualJoystickDesc d;
-        SDL_zero(d);
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = SDL_CONTROLLER_AXIS_MAX;
-        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        d.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-        d.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-        d.name = "Quadrill test pad";
-        int index = SDL_JoystickAttachVirtualEx(&d);
-        if (index >= 0) {
-            joystick = SDL_JoystickOpen(index);
-            id = joystick ? SDL_JoystickInstanceID(joystick) : -1;
-        }
-    }
-    ~VirtualPad() { detach(); }
-    bool ok() const { return joystick != nullptr; }
-    void set(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0); }
-    void axis(SDL_GameControllerAxis a, int v) { SDL_JoystickSetVirtualAxis(joystick, a, Sint16(v)); }
-    // Pressed and let go, with the game's loop running in between.
+    void set(SDL_GameControllerButton b, bool down) { button(b, down); }
     void press(SDL_GameControllerButton b) {
-        set(b, true);
+        button(b, true);
         wtest::pumpFor(40);
-        set(b, false);
+        button(b, false);
         wtest::pumpFor(40);
     }
-    void detach() {
-        if (!joystick) return;
-        SDL_JoystickClose(joystick);
-        joystick = nullptr;
-        for (int i = 0; i < SDL_NumJoysticks(); i++)
-            if (SDL_JoystickIsVirtual(i) && SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-    }
-
-private:
-    SDL_Joystick* joystick = nullptr;
-    SDL_JoystickID id = -1;
 };
 
 class PadWindow : public ::testing::Test {
