@@ -7,7 +7,8 @@ bash scripts/setup.sh
 BUILD=${1:-build-tsan}
 JOBS=${JOBS:-$(nproc)}
 TARGETS=(lang_tests platform_sync_tests app_user_tests app_canvas_tests app_loader_tests
-         sprite_threads_test audio_clip_tests gdi_test font_test window_threads_test)
+         sprite_threads_test audio_clip_tests gdi_test font_test window_threads_test
+         game_pad_window_test)
 cmake -S . -B "$BUILD" -DQUADRILL_TSAN=ON -DQUADRILL_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}"

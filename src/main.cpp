@@ -42,6 +42,11 @@ void printHelp() {
         "Shift+Tab move among the buttons, Space or Return presses one; Left, Right,\n"
         "Home and End move a focused slider of the options.\n"
         "\n"
+        "Game pads: the D-pad or left stick moves the cursor or the focus, A presses,\n"
+        "B goes back, Start pauses and resumes, Back opens the menu, Y switches the\n"
+        "sound, LB and RB move a focused slider to its ends; in the name entry Up and\n"
+        "Down change the letter under the caret, Left and Right move it.\n"
+        "\n"
         "Settings and scores: $XDG_CONFIG_HOME/Marbelton/Quadrill (default\n"
         "~/.config/Marbelton/Quadrill). Data: %s\n"
         "See quadrill(6).\n",

@@ -10,6 +10,10 @@
 #include "sprite/NumberSprite.h"
 #include "sprite/TextSprite.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
 using lang::String;
 
 namespace {
@@ -123,10 +127,12 @@ void HighScoreSprite::rebuild() {
         add(resetButton.get());
     }
     enteringName = false;
+    placeCaret();
 }
 
 void HighScoreSprite::offerScore(int level, int score) {
     enteringName = false;
+    padEntry = false;
     if (score == 0) {
         rebuild();
         return;
@@ -172,7 +178,8 @@ void HighScoreSprite::offerScore(int level, int score) {
     addText(entryFont.get(), text(5), w / 2, line5, false);
     int line6 = line5 + 2 * eh;
     addText(entryFont.get(), text(6), w / 2, line6, false);
-    int m3 = line6 + eh + bm->getHeight();
+    int bigHeight = bm->getHeight();
+    int m3 = line6 + eh + bigHeight;
     em->release();
     bm->release();
     addText(bigFont.get(), "______", w / 2, m3 + 10, false);
@@ -183,6 +190,22 @@ void HighScoreSprite::offerScore(int level, int score) {
     nameText->setText("");
     nameText->setLocation(w / 2, m3);
     add(nameText.get());
+    caret = 0;
+    caretY = m3 + 10 + bigHeight;
+    if (!caretMark) {
+        caretMark = lang::Ref<TextSprite>::adopt(new TextSprite(bigFont.get(), &lang::yellow, &lang::black, false, false));
+        caretMark->alignment = TextSprite::CENTER;
+        caretMark->setText("^");
+    }
+    if (!hintText) {
+        hintText = lang::Ref<TextSprite>::adopt(new TextSprite(entryFont.get(), &lang::yellow, &lang::black, false, false));
+        hintText->alignment = TextSprite::CENTER;
+        hintText->setText(padHint());
+    }
+    hintText->setLocation(w / 2, caretY + bigHeight + eh);
+    add(caretMark.get());
+    add(hintText.get());
+    placeCaret();
     if (resetButton) resetButton->setState(0);
 }
 
@@ -211,6 +234,68 @@ void HighScoreSprite::keyDown(Event* e) {
         return;
     }
     if (nameText) nameText->setText(typedName);
+    // Typing moves the caret along with the end of the name.
+    caret = std::min(typedName.length(), int(NAME_LENGTH) - 1);
+    placeCaret();
+}
+
+const char* HighScoreSprite::padHint() { return "Up/Down: letter   Left/Right: move   A: done"; }
+
+const char* HighScoreSprite::padLetters() { return " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._"; }
+
+void HighScoreSprite::setPadEntry(bool on) {
+    if (padEntry == on) return;
+    padEntry = on;
+    placeCaret();
+}
+
+void HighScoreSprite::cycleLetter(int by) {
+    if (!enteringName) return;
+    const char* letters = padLetters();
+    int n = int(std::strlen(letters));
+    int len = typedName.length();
+    if (caret >= len) {
+        if (len >= NAME_LENGTH) return;
+        typedName += ' ';
+        len++;
+        caret = len - 1;
+    }
+    int c = std::toupper((unsigned char)typedName.charAt(caret));
+    const char* at = c ? std::strchr(letters, c) : nullptr;
+    int i = at ? int(at - letters) : 0;
+    i = ((i + by) % n + n) % n;
+    String next = typedName.substring(0, caret);
+    // A blank last letter is no letter: the name ends before it.
+    if (!(letters[i] == ' ' && caret == len - 1)) {
+        next += letters[i];
+        next += typedName.substring(caret + 1, len);
+    }
+    typedName = next;
+    if (nameText) nameText->setText(typedName);
+    placeCaret();
+}
+
+void HighScoreSprite::moveCaret(int by) {
+    if (!enteringName) return;
+    int last = std::min(typedName.length(), int(NAME_LENGTH) - 1);
+    caret = std::max(0, std::min(last, caret + by));
+    placeCaret();
+}
+
+void HighScoreSprite::placeCaret() {
+    bool shown = enteringName && padEntry && nameText;
+    if (caretMark) caretMark->setVisible(shown);
+    if (hintText) hintText->setVisible(shown);
+    if (!shown || !caretMark) return;
+    // Under the letter it changes: the name is centred, so measure from
+    // its left edge; a place past the end is one "W" wide.
+    FontMetrics* fm = nameText->getMetrics();
+    int len = typedName.length();
+    int left = int(width) / 2 - fm->stringWidth(typedName) / 2;
+    int x = left + fm->stringWidth(typedName.substring(0, std::min(caret, len)));
+    String under = caret < len ? typedName.substring(caret, caret + 1) : String("W");
+    x += fm->stringWidth(under) / 2;
+    caretMark->setLocation(x, caretY);
 }
 
 bool HighScoreSprite::confirmReset(const String& question) {

@@ -40,6 +40,22 @@ public:
 
     // Name entry keys: characters, Backspace (8), Return (13).
     void keyDown(Event* e);
+    // Name entry by pad: a caret on one letter, shown with a hint line
+    // once a pad is used. Up and Down cycle the letter under the caret
+    // (a place past the end starts blank; blank at the end is no letter),
+    // Left and Right move the caret.
+    void setPadEntry(bool on);
+    void cycleLetter(int by);
+    void moveCaret(int by);
+    bool isPadEntry() const { return padEntry; }
+    int getCaret() const { return caret; }
+    TextSprite* getCaretMark() const { return caretMark.get(); }
+    TextSprite* getHintText() const { return hintText.get(); }
+    // The hint line's text.
+    static const char* padHint();
+    // The letters Up and Down step through, in order.
+    static const char* padLetters();
+
     // The reset button (asks first). Always 0.
     int mouseDown(Event* e);
     // Hover look of the reset button; true while it is hovered.
@@ -76,6 +92,11 @@ protected:
     lang::Ref<NumberSprite> scoreNumber;
     lang::Ref<NumberSprite> levelNumber;
     lang::Ref<TextSprite> nameText;
+    lang::Ref<TextSprite> caretMark;
+    lang::Ref<TextSprite> hintText;
+    int caret = 0;
+    bool padEntry = false;
+    int caretY = 0;
     lang::String typedName;
     bool enteringName;
     int highlightRow;
@@ -93,4 +114,6 @@ protected:
     TextSprite* addText(Font* f, const lang::String& s, int x, int y, bool highlighted);
     void placeTitle(int y);
     void storeName();
+    // The caret and hint follow the typed name and padEntry.
+    void placeCaret();
 };

@@ -7,6 +7,7 @@
 #include "lang/Random.h"
 #include "lang/String.h"
 
+#include <atomic>
 #include <cstdint>
 
 class AnimateSprite;
@@ -146,6 +147,8 @@ public:
     void tick() override;
     bool mouseUp(Event* e, int x, int y) override;
     bool keyDown(Event* e, int key) override;
+    bool padDown(Event* e, int button) override;
+    bool padChanged(bool added, int count) override;
 
     // The system's millisecond tick count, which times the bonus stages.
     virtual uint32_t currentTime();
@@ -203,8 +206,19 @@ public:
     bool isFocusShown() const { return focusShown; }
     // F_NONE, a sprite table index or one of the F_ controls.
     int getFocus() const { return focusId; }
+    // keyIsDown, or the key a pad button stands for right now.
+    bool keyHeld(int vk);
     KeyMarkSprite* getBoardCursor() const { return boardCursor; }
     KeyMarkSprite* getFocusMark() const { return focusMark; }
+
+    // ---- pads (QuadrillPad.cpp)
+    // A pad's button (plat::PAD_*) as the keys or the click it stands for.
+    // Main thread, as keys.
+    bool handlePad(Event* e, int button);
+    // A pad gone during play pauses as P does.
+    void pauseForLostPad();
+    // A pad was used since the last key or pointer move.
+    bool isPadInUse() const { return padInUse; }
 
     // ---- screens (QuadrillScreens.cpp)
     void showInfo(bool on);
@@ -322,6 +336,13 @@ protected:
     int focusContext;
     int contextFocus[4];
 
+    // Pads: the key a pad button is being delivered as (0: none) and
+    // whether Shift goes with it (main thread); whether the last input was
+    // a pad's (the pointer's moves clear it on the input thread).
+    int padKey = 0;
+    bool padShift = false;
+    std::atomic<bool> padInUse{false};
+
     // Board helpers.
     int& cellRef(int c, int r) { return cells[c * boardRows + r]; }
     int cellAt(int c, int r) const { return cells[c * boardRows + r]; }
@@ -364,6 +385,10 @@ protected:
     bool queueNavigation(int nav, int state, int key);
     void centreCursor();
     void hideKeyMarks();
+    // Pad helpers: a key press with its key held, walking up the parents
+    // as the window layer's keys do; a click in the middle of a control.
+    bool padPress(Event* cause, int key, int heldVk, bool shift);
+    void padClick(const lang::Rectangle& r, Event* cause);
 
 private:
     void construct(uint32_t seedTick);

@@ -335,7 +335,11 @@ void QuadrillCanvas::endGame() {
     if (gameOverPicture) gameOverPicture->setVisible(false);
     // A game ended from the menu during a bonus stage leaves no label behind.
     if (Sprite* p = getSprite(S_BONUS_LABEL)) p->setVisible(false);
-    if (highScorePanel) highScorePanel->offerScore(level, score);
+    if (highScorePanel) {
+        highScorePanel->offerScore(level, score);
+        // A game played by pad gets its name entered by pad.
+        if (padInUse) highScorePanel->setPadEntry(true);
+    }
     showHighScores(true);
     showBoard(false);
     if (Sprite* p = getSprite(S_PAUSE_PICTURE)) p->setVisible(false);
@@ -425,4 +429,7 @@ bool QuadrillCanvas::handleKey(int key) {
     return queueNavigation(navigationOf(key), state, key);
 }
 
-bool QuadrillCanvas::keyDown(Event*, int key) { return handleKey(key); }
+bool QuadrillCanvas::keyDown(Event*, int key) {
+    if (padKey == 0) padInUse = false;
+    return handleKey(key);
+}

@@ -47,12 +47,17 @@ Event* pointerEvent(int id, int x, int y, Event* cause) {
 
 bool QuadrillCanvas::keyIsDown(int vk) { return plat::getKeyState(vk) < 0; }
 
+bool QuadrillCanvas::keyHeld(int vk) {
+    if (padKey != 0 && (vk == padKey || (padShift && vk == int(plat::VK_SHIFT)))) return true;
+    return keyIsDown(vk);
+}
+
 int QuadrillCanvas::navigationOf(int key) {
     // Ctrl and Alt combinations belong to the window layer and the desktop.
-    if (keyIsDown(plat::VK_CONTROL) || keyIsDown(plat::VK_MENU)) return NAV_NONE;
+    if (keyHeld(plat::VK_CONTROL) || keyHeld(plat::VK_MENU)) return NAV_NONE;
     switch (key) {
         case '\t':
-            return keyIsDown(plat::VK_SHIFT) ? NAV_PREVIOUS : NAV_NEXT;
+            return keyHeld(plat::VK_SHIFT) ? NAV_PREVIOUS : NAV_NEXT;
         case Event::KEY_RETURN:
         case ' ':
             return NAV_PRESS;
@@ -61,7 +66,7 @@ int QuadrillCanvas::navigationOf(int key) {
     }
     // The arrows, Home and End arrive as their virtual keys, which are
     // also the characters "%&'(" and "#$": only a key held down is one.
-    if (key < int(plat::VK_END) || key > int(plat::VK_DOWN) || !keyIsDown(key)) return NAV_NONE;
+    if (key < int(plat::VK_END) || key > int(plat::VK_DOWN) || !keyHeld(key)) return NAV_NONE;
     switch (key) {
         case plat::VK_LEFT: return NAV_LEFT;
         case plat::VK_RIGHT: return NAV_RIGHT;

@@ -461,7 +461,10 @@ void QuadrillCanvas::handleMouseMove(Event* e) {
     int x = e->x, y = e->y;
     // The pointer moving takes over from the keys; a drag made by a key
     // (which carries that key) leaves the marks.
-    if (e->key == 0) hideKeyMarks();
+    if (e->key == 0) {
+        hideKeyMarks();
+        padInUse = false;
+    }
     bool reacts = false, searchButtons = true;
     if (optionsPanel && optionsPanel->isVisible()) {
         reacts = optionsPanel->mouseMove(e);

@@ -92,6 +92,8 @@ bool Component::mouseMove(Event*, int, int) { return false; }
 bool Component::mouseDrag(Event*, int, int) { return false; }
 bool Component::keyDown(Event*, int) { return false; }
 bool Component::keyUp(Event*, int) { return false; }
+bool Component::padDown(Event*, int) { return false; }
+bool Component::padChanged(bool, int) { return false; }
 bool Component::action(Event*) { return true; }
 
 void Component::requestFocus() {
@@ -229,6 +231,13 @@ plat::LResult Component::handleMessage(uint32_t message, plat::WParam wParam, pl
     case plat::WM_KEYUP:
         onKeyUp(wParam);
         break;
+    case plat::WM_PADDOWN:
+        onPadDown(wParam, lParam);
+        return 0;
+    case plat::WM_PADDEVICE:
+        for (Component* c = this; c; c = c->getParent())
+            if (c->padChanged(wParam != 0, int(lParam))) break;
+        return 0;
     case plat::WM_SYSCOMMAND:
         // The maximise box and a caption double click go full-screen.
         if ((wParam & 0xFFF0) == plat::SC_MAXIMIZE && isInstanceOf("Frame")) {
@@ -275,6 +284,16 @@ void Component::onFullScreenKey() {
     Component* top = this;
     while (top->getParent()) top = top->getParent();
     if (top->isInstanceOf("Frame")) static_cast<Frame*>(top)->fullScreenKey();
+}
+
+void Component::onPadDown(plat::WParam wParam, plat::LParam lParam) {
+    Event* e = new Event(this, this, Event::KEY_PRESS);
+    e->key = int(wParam);
+    e->y = lParam ? 1 : 0;
+    e->when = plat::tickCount();
+    for (Component* c = this; c; c = c->getParent())
+        if (c->padDown(e, int(wParam))) break;
+    e->release();
 }
 
 void Component::onKeyUp(plat::WParam wParam) {

@@ -40,6 +40,11 @@ public:
     virtual bool mouseDrag(Event* e, int x, int y);
     virtual bool keyDown(Event* e, int key);
     virtual bool keyUp(Event* e, int key);
+    // A game pad's button (plat::PAD_*; e->y is 1 for a held direction's
+    // repeat), walking up the parents as keys do; and a pad plugged in
+    // (added) or pulled out, with the pads open now.
+    virtual bool padDown(Event* e, int button);
+    virtual bool padChanged(bool added, int count);
     // Notifications such as ANIMATION_END. The default consumes them.
     virtual bool action(Event* e);
 
@@ -98,6 +103,7 @@ protected:
 private:
     void onKeyDown(plat::WParam wParam, plat::LParam lParam);
     void onKeyUp(plat::WParam wParam);
+    void onPadDown(plat::WParam wParam, plat::LParam lParam);
     void onFullScreenKey();   // F11, Alt+Enter: the top frame's fullScreenKey
     void onMouse(uint32_t message, plat::LParam lParam);
     void onCaptureChanged();

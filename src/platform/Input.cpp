@@ -484,6 +484,7 @@ void postInput(const QueuedMsg& qIn) {
 void pumpSdl() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleSdlEvent(e);
+    padRepeats(nowMs());
 }
 
 void handleSdlEvent(const SDL_Event& e) {
@@ -552,6 +553,7 @@ void handleSdlEvent(const SDL_Event& e) {
         break;
     }
     default:
+        padEvent(e);
         break;
     }
 }

@@ -50,6 +50,8 @@ enum : uint32_t {
     WM_MBUTTONUP        = 0x0208,
     WM_MOUSEWHEEL       = 0x020A,  // wParam: MK_* | delta << 16 (120 per notch); lParam: screen x | y << 16
     WM_CAPTURECHANGED   = 0x0215,  // lParam: the window that takes the capture, or 0
+    WM_PADDOWN          = 0x03A0,  // wParam: PAD_* button (Pad.h); lParam: 1 for a held direction's repeat
+    WM_PADDEVICE        = 0x03A1,  // wParam: 1 a pad came, 0 one went; lParam: pads open now
     WM_USER             = 0x0400,  // 1024: first private message
 };
 

@@ -92,6 +92,7 @@ bool ensureVideo() {
     const char* drv = SDL_GetCurrentVideoDriver();
     videoDriver = drv ? drv : "";
     SDL_StartTextInput();
+    padStart();
     // Lock-key toggles as the desktop has them now.
     SDL_Keymod mod = SDL_GetModState();
     if (mod & KMOD_CAPS) keyState[VK_CAPITAL] |= 1;

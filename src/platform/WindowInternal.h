@@ -197,6 +197,12 @@ void handleSdlEvent(const SDL_Event& e);
 // Pumps SDL events into the queue (main thread).
 void pumpSdl();
 void wakeConsumed();   // the wake event was taken off SDL's queue
+// Game controllers (Pad.cpp, main thread): opened with video; SDL's pad
+// events; the held directions' repeats due by now, and when the next is.
+void padStart();
+bool padEvent(const SDL_Event& e);
+void padRepeats(uint64_t now);
+uint64_t padNextDue();
 
 // The character SDL gave for the key press read last, when (vk, scan code)
 // is that press: >= 0 the character, -2 not Latin-1, -1 unknown.

@@ -216,12 +216,15 @@ void waitForWork(Window* filter = nullptr, uint32_t minMsg = 0, uint32_t maxMsg 
         if (retrievableLocked(filter, minMsg, maxMsg)) return;
         due = nextTimerDue();
     }
+    // A held pad direction repeats on time, as a held key does.
+    due = std::min(due, padNextDue());
     uint64_t now = nowMs();
     int timeout = 1000;   // a safety net; posts wake us at once
     if (due != UINT64_MAX) timeout = int(std::min<uint64_t>(due > now ? due - now : 0, 1000));
     if (videoUp) {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, timeout)) handleSdlEvent(e);
+        padRepeats(nowMs());
     } else {
         Lock g(mutex);
         if (!retrievableLocked(filter, minMsg, maxMsg))

@@ -54,4 +54,49 @@ inline void pushKey(plat::Hwnd top, bool down, SDL_Scancode sc, SDL_Keycode kc, 
     }
 }
 
+// One of SDL's virtual pads, with every game-controller button and axis so
+// that SDL maps its button i to controller button i. No hardware; SDL's
+// joystick calls lock its joystick list, so any thread may drive it.
+class VirtualPad {
+public:
+    explicit VirtualPad(const char* name = "Quadrill test pad") {
+        SDL_VirtualJoystickDesc d;
+        SDL_zero(d);
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = SDL_CONTROLLER_AXIS_MAX;
+        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        d.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+        d.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+        d.name = name;
+        int index = SDL_JoystickAttachVirtualEx(&d);
+        if (index >= 0) {
+            joystick = SDL_JoystickOpen(index);
+            id = joystick ? SDL_JoystickInstanceID(joystick) : -1;
+        }
+    }
+    ~VirtualPad() { detach(); }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+    bool ok() const { return joystick != nullptr; }
+    void button(SDL_GameControllerButton b, bool down) {
+        if (joystick) SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0);
+    }
+    void axis(SDL_GameControllerAxis a, int value) {
+        if (joystick) SDL_JoystickSetVirtualAxis(joystick, a, Sint16(value));
+    }
+    // Pulled out: the game sees the pad go.
+    void detach() {
+        if (!joystick) return;
+        SDL_JoystickClose(joystick);
+        joystick = nullptr;
+        for (int i = 0; i < SDL_NumJoysticks(); i++)
+            if (SDL_JoystickIsVirtual(i) && SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    }
+
+private:
+    SDL_Joystick* joystick = nullptr;
+    SDL_JoystickID id = -1;
+};
+
 }  // namespace wtest

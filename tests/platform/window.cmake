@@ -38,3 +38,8 @@ add_test(NAME e2e_message_boxes
   COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/message_boxes_e2e.sh
           $<TARGET_FILE:e2e_window_app> $<TARGET_FILE:x11_close_window>)
 set_tests_properties(e2e_message_boxes PROPERTIES LABELS e2e TIMEOUT 180)
+
+# Pads: the stick's dead zone, a held direction's repeat, the button names.
+quadrill_test(pad_test LABEL unit
+  SOURCES pad_test.cpp
+  DEPS quadrill_platform)

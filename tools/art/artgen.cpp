@@ -46,6 +46,7 @@ const char* const GOLD = "#ffd24a";
 const char* const GOLD_DEEP = "#e59a0c";
 const char* const INK = "#f1f3ff";
 const char* const MUTED = "#a9b1e6";
+const char* const PAD_INK = "#8fd8ff";      // the pad's buttons in the info panel
 
 struct Hue { const char *light, *base, *dark; };
 // Block colours 0..3: red circle, blue diamond, green triangle, yellow star.
@@ -625,21 +626,25 @@ Svg infoPanel() {
     line("Clear the whole board for a big bonus.");
     s.add(fmt("<line x1=\"30\" y1=\"%.0f\" x2=\"%d\" y2=\"%.0f\" stroke=\"%s\" stroke-opacity=\"0.5\"/>", y - 5,
               BOARD_W - 30, y - 5, PANEL_EDGE));
-    s.add(outlined(cx, y + 12, 14, "middle", GOLD, "KEYS", "#0a0c22", 3));
-    y += 30;
-    // The whole game can be played from the keyboard.
-    const char* keys[][2] = {{"Arrows", "move the cell cursor"},
-                             {"Space / Enter", "clear the group there"},
-                             {"Tab / Shift+Tab", "go from button to button"},
-                             {"Space / Enter", "press the button"},
-                             {"Left / Right, Home / End", "set a volume"},
-                             {"P", "pause  \xC2\xB7  any key resumes"},
-                             {"S", "sound on / off"},
-                             {"Esc", "leave full screen"}};
+    s.add(outlined(cx, y + 12, 14, "middle", GOLD, "KEYS  \xC2\xB7  PAD", "#0a0c22", 3));
+    y += 29;
+    // The whole game can be played from the keyboard or a pad: a key, the
+    // pad's button that does the same, and what they do.
+    const char* keys[][3] = {{"Arrows", "D-pad, stick", "move the cell cursor"},
+                             {"Space, Enter", "A", "clear the group, press"},
+                             {"Tab, Shift+Tab", "D-pad, stick", "go from button to button"},
+                             {"Left, Right", "D-pad", "set a volume"},
+                             {"Home, End", "LB, RB", "volume to its ends"},
+                             {"P", "Start", "pause  \xC2\xB7  any key resumes"},
+                             {"S", "Y", "sound on / off"},
+                             {"", "Back", "open the menu"},
+                             {"Esc", "B", "back, leave full screen"}};
+    const double keyEnd = 104, padStart = 111, doesStart = 182;
     for (auto& k : keys) {
-        s.add(text(cx - 2, y, 12, "end", GOLD, k[0], "bold"));
-        s.add(text(cx + 6, y, 12, "start", INK, k[1], "normal", "xml:space=\"preserve\""));
-        y += 15;
+        s.add(text(keyEnd, y, 11.5, "end", GOLD, k[0], "bold"));
+        s.add(text(padStart, y, 11.5, "start", PAD_INK, k[1], "bold"));
+        s.add(text(doesStart, y, 11.5, "start", INK, k[2], "normal", "xml:space=\"preserve\""));
+        y += 14;
     }
     s.add(text(cx, BOARD_H - 10, 11, "middle", MUTED, "Click this panel to close it.", "normal"));
     return s;

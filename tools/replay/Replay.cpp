@@ -8,6 +8,7 @@
 #include "lang/Streams.h"
 #include "lang/Vector.h"
 #include "platform/Messages.h"
+#include "platform/Pad.h"
 #include "sprite/ButtonSprite.h"
 
 #include <algorithm>
@@ -220,6 +221,18 @@ bool Replay::key(int code, int heldKey, bool shift) {
     return taken;
 }
 
+// ---- pads
+
+bool Replay::pad(int button) {
+    Event* e = new Event(canvas, canvas, KEY_PRESS);
+    e->key = button;
+    e->when = canvas->now;
+    bool taken = canvas->padDown(e, button);
+    e->release();
+    runQueue();
+    return taken;
+}
+
 void Replay::runQueue() {
     lang::Vector* queue = canvas->getEventQueue();
     for (;;) {
@@ -319,6 +332,7 @@ void Replay::runScript(const std::vector<Command>& script, int ticks, std::FILE*
                 case Command::MOVE: mouseMove(c.x, c.y); break;
                 case Command::KEY: key(c.key, c.heldKey, c.shift); break;
                 case Command::START: pressStart(); break;
+                case Command::PAD: pad(c.key); break;
             }
         }
         step();
@@ -367,6 +381,15 @@ bool Replay::parseScript(const std::string& text, std::vector<Command>* out, std
                 ok = bool(words >> ch) && ch.size() == 1;
                 if (ok) c.key = (unsigned char)ch[0];
                 c.kind = Command::KEY;
+            } else if (verb == "pad") {
+                std::string b;
+                ok = bool(words >> b);
+                c.kind = Command::PAD;
+                if (ok) {
+                    for (char& ch : b) ch = char(std::tolower((unsigned char)ch));
+                    c.key = plat::padButtonFromName(b.c_str());
+                    ok = c.key != plat::PAD_NONE;
+                }
             } else if (verb == "start") {
                 c.kind = Command::START;
             } else {

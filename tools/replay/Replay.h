@@ -84,7 +84,7 @@ struct Config {
 
 // One scripted action.
 struct Command {
-    enum Kind { CLICK, KEY, START, MOVE, DOWN, UP } kind;
+    enum Kind { CLICK, KEY, START, MOVE, DOWN, UP, PAD } kind;
     int tick;
     int x = 0, y = 0, key = 0;
     // A named key: the virtual key held down while it is delivered, and
@@ -132,6 +132,8 @@ public:
     // Clicks the middle of the start button; without a picture (no size)
     // it starts the game as that click would.
     void pressStart();
+    // A pad button (plat::PAD_*), delivered as the window layer delivers it.
+    bool pad(int button);
 
     // One tick of the game; the clock then advances by the frame period.
     void step();
