@@ -1,9 +1,12 @@
 // The per-user settings store: one text file per key under
 // $XDG_CONFIG_HOME (default ~/.config). Key "Software\Maker\App" is the
-// file Maker/App there. Every write re-reads the file under a lock, writes a
-// temporary file, syncs it and renames it over the old one, so two running
-// copies lose nothing and a crash leaves the last good file. A damaged file
-// reads as missing values.
+// file Maker/App there; a link there is written through to its target.
+// Every write re-reads the file under a lock (the side file "<file>.lock"),
+// writes a temporary file, syncs it and renames it over the old one, so two
+// running copies lose nothing and a crash leaves the last good file. A
+// damaged file reads as missing values and is kept aside, as
+// "<file>.damaged", before the first write. Anything but a regular file is
+// never opened for reading: the store then runs on its defaults.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +65,14 @@ int regTransact(Hkey key, const RegDecision& decide);
 // (enumeration, for tools and the fuzzer).
 std::vector<RegChange> regValues(Hkey key);
 
-// The file that holds a key (for tests and tools).
+// The file that holds a key (for tests and tools); "" without a home folder.
 std::string regKeyFile(const char* path);
+
+// The folder that holds every key: $XDG_CONFIG_HOME when it is an absolute
+// path, else <home>/.config, the home being $HOME when absolute, else the
+// password database's entry for the user (passwdHome, null when there is
+// none). "" when there is no home: nothing is saved. Never a shared folder
+// such as /tmp.
+std::string regConfigFolder(const char* xdgConfigHome, const char* home, const char* passwdHome);
 
 }  // namespace plat
