@@ -808,40 +808,42 @@ TEST_F(Store, WithoutHomeTheSettingsGoUnderThePasswordDatabasesHome) {
 }
 
 // A user with no home at all (no HOME, no entry in the password database):
-// one line, and the game runs without saving. That needs a user id without
-// an entry, so root's.
+// one line, and the game runs without saving, never in a shared folder
+// such as /tmp. That needs a user id without an entry, so root's. The
+// writer runs as a fresh process: this one's once-only report may be used.
 TEST_F(Store, WithNoHomeAtAllNothingIsSaved) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user without a password entry";
     uid_t uid = 54321;
     while (getpwuid(uid)) uid++;
+    bool sharedBefore = exists("/tmp/.config");
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     pid_t pid = fork();
     if (pid == 0) {
+        dup2(fds[1], 1);
         dup2(fds[1], 2);
         close(fds[0]);
         unsetenv("HOME");
         unsetenv("XDG_CONFIG_HOME");
-        // Where the store once went: a fresh folder standing in for /tmp.
-        setenv("TMPDIR", home.c_str(), 1);
         if (setgid(uid) != 0 || setuid(uid) != 0) _exit(3);
         alarm(20);
-        User u;
-        u.open("Quadrill");
-        u.setInt("A", 1);
-        u.flush();
-        int at = u.addScore("Ann", 1, 10);
-        _exit(at == 0 && u.getScore(0) == 10 && u.getInt("A", -1) == -1 && plat::regKeyFile(kKey).empty() ? 0 : 4);
+        std::string exe = binDir() + "/score_writer";
+        execl(exe.c_str(), exe.c_str(), "3", "1000", "1", (char*)nullptr);
+        _exit(127);
     }
     close(fds[1]);
-    std::string err;
+    std::string out;
     char buf[512];
     ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) err.append(buf, size_t(n));
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("settings cannot be saved: no home folder"), std::string::npos) << err;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << out;
+    std::string err = reportOf(out);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << out;
+    EXPECT_NE(err.find("settings cannot be saved: no home folder"), std::string::npos) << out;
+    if (!sharedBefore) {
+        EXPECT_FALSE(exists("/tmp/.config")) << "the settings went to /tmp/.config";
+    }
 }
