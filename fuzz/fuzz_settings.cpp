@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as a settings file. Load, write back
-// (an update that changes nothing), load again: the same values; and a
-// second write-back gives the same file byte for byte.
+// (an update that changes nothing), load again: the same values; a file
+// kept aside as damaged holds the bytes given; and a second write-back
+// gives the same file byte for byte.
 #include "fuzz_scratch.h"
 #include "platform/Registry.h"
 
@@ -51,6 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::vector<plat::RegChange> first = plat::regValues(key);
     if (plat::regApply(key, {}) != plat::REG_OK) std::abort();
+    // A file that did not parse was kept aside as it was, byte for byte.
+    static std::string aside = path + ".damaged";
+    if (access(aside.c_str(), F_OK) == 0) {
+        if (fileText(aside) != std::string(reinterpret_cast<const char*>(data), size)) {
+            std::fprintf(stderr, "the file kept aside is not the damaged one\n");
+            std::abort();
+        }
+        std::remove(aside.c_str());
+    }
     std::vector<plat::RegChange> second = plat::regValues(key);
     if (!same(first, second)) {
         std::fprintf(stderr, "values changed by a write-back: %zu before, %zu after\n", first.size(), second.size());

@@ -91,11 +91,18 @@ int main(int argc, char** argv) {
 
     lang::setErrorReporter(messageBoxReporter);
     lang::resourceLibraryName = "Quadrill.dll";
+    // Without its library the game could show only an empty loading screen
+    // (after a box per picture): one message instead, and a failed start.
+    std::string noData;
+    if (!LoaderFrame::canLoadData(&noData)) {
+        plat::messageBox(nullptr, noData.c_str(), "Quadrill", plat::MB_OK | plat::MB_ICONERROR);
+        return 1;
+    }
     MyFrame* frame = new MyFrame(makeQuadrillCanvas);
     lang::Rectangle area(0, 0, MyFrame::WIDTH, MyFrame::HEIGHT);
     frame->create(nullptr, &area);
-    MyFrame::runMessageLoop();
+    int code = MyFrame::runMessageLoop();
     frame->finish();
     frame->release();
-    return 0;
+    return code;
 }

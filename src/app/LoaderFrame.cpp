@@ -138,7 +138,7 @@ void LoaderFrame::onDestroy() {
         canvas->shutdown();
     }
     closeSound();
-    plat::postQuitMessage(0);
+    plat::postQuitMessage(exitCode);
 }
 
 void LoaderFrame::onClose() {
@@ -387,7 +387,11 @@ bool LoaderFrame::loadAssets() {
     try {
         lang::StringArray* names = canvas->imageNames();
         int n = names->length();
-        if (n == 0 && !library.loaded()) return false;
+        if (n == 0 && !library.loaded()) {
+            // Nothing to show but the loading screen, for ever.
+            failStart("the resource library cannot be loaded; closing");
+            return false;
+        }
         Ref<lang::Vector> list = lang::newRef<lang::Vector>(n);
         for (int i = 0; i < n; i++) {
             if (loadingStopped) return false;
@@ -401,8 +405,7 @@ bool LoaderFrame::loadAssets() {
         }
         // Stopped, or the canvas rejected the list: nothing is handed over.
         if (!canvas->isConfigured()) {
-            std::fprintf(stderr, "quadrill: the asset list was rejected (it gives no layout); closing\n");
-            plat::postMessage(hwnd, plat::WM_CLOSE, 0, 0);
+            failStart("the asset list was rejected (it gives no layout); closing");
             return false;
         }
         if (loadingStopped) return false;
@@ -430,6 +433,24 @@ bool LoaderFrame::loadAssets() {
         e->release();
         return true;   // the frame's final steps still run
     }
+}
+
+void LoaderFrame::failStart(const char* why) {
+    std::fprintf(stderr, "quadrill: %s\n", why);
+    exitCode = 1;
+    if (hwnd) plat::postMessage(hwnd, plat::WM_CLOSE, 0, 0);
+}
+
+bool LoaderFrame::canLoadData(std::string* why) {
+    plat::Hmodule lib = plat::loadLibrary(lang::resourceLibraryName.text());
+    if (lib) {
+        plat::freeLibrary(lib);
+        return true;
+    }
+    if (why)
+        *why = "Quadrill cannot start: its data cannot be loaded.\n\n" + plat::lastLibraryError() +
+               "\nData folder: " + plat::dataDirectory() + "\n\nPlease reinstall Quadrill.";
+    return false;
 }
 
 // A damaged install is named once, in a box, before loading goes on as

@@ -61,6 +61,14 @@ public:
     // The loader.
     void run() override;
 
+    // Whether the resource library (lang::resourceLibraryName, found as its
+    // streams find it) loads; when not, *why gets the one message a start
+    // without its data ends with.
+    static bool canLoadData(std::string* why);
+    // The program's exit status: 1 once a start failed for want of its data
+    // (a library that cannot be loaded, a rejected asset list), else 0.
+    int getExitCode() const { return exitCode; }
+
     GameCanvas* getCanvas() const { return canvas.get(); }
     User* getUser() const { return user.get(); }
     Thread* getLoaderThread() const { return loaderThread.get(); }
@@ -72,6 +80,11 @@ protected:
     lang::Ref<GameCanvas> canvas;
     lang::Ref<User> user;
     lang::String directory;
+    std::atomic<int> exitCode{0};
+
+    // Ends a start that cannot go on: the reason on standard error, then the
+    // window closes and the program exits with status 1.
+    void failStart(const char* why);
 
     // Checks the data folder against its manifest; a mismatch is shown once.
     virtual void checkDataFiles();

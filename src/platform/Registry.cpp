@@ -9,10 +9,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <pwd.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace plat {
 
@@ -30,11 +32,23 @@ using Values = std::map<std::string, Value>;
 
 const char kHeader[] = "# quadrill settings v1";
 
+// The user's entry in the password database: where HOME comes from when
+// it is unset. "" when there is none.
+std::string passwdHome() {
+    long max = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size_t(max > 0 ? max : 16384));
+    struct passwd pw, *found = nullptr;
+    while (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == ERANGE && buf.size() < (1u << 20))
+        buf.resize(buf.size() * 2);
+    return found && found->pw_dir ? found->pw_dir : "";
+}
+
 std::string configHome() {
     const char* x = std::getenv("XDG_CONFIG_HOME");
-    if (x && x[0] == '/') return x;
     const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.config";
+    bool needPasswd = !(x && x[0] == '/') && !(home && home[0] == '/');
+    std::string pw = needPasswd ? passwdHome() : std::string();
+    return regConfigFolder(x, home, needPasswd ? pw.c_str() : nullptr);
 }
 
 // "Software\Marbelton\Quadrill" -> "<config>/Marbelton/Quadrill". Components
@@ -42,6 +56,7 @@ std::string configHome() {
 std::string keyFile(const char* path) {
     std::string p = path ? path : "";
     std::string out = configHome();
+    if (out.empty()) return out;
     size_t i = 0;
     bool first = true;
     while (i <= p.size()) {
@@ -110,43 +125,66 @@ bool unescape(const std::string& s, std::string* out) {
 }
 
 // Once per process: the player learns that settings and scores are not kept.
-void reportUnsaved(const std::string& file, const char* why) {
-    static std::atomic<bool> reported{false};
-    if (reported.exchange(true)) return;
-    std::fprintf(stderr, "quadrill: settings cannot be saved in %s: %s\n", file.c_str(), why);
+std::atomic<bool> unsavedReported{false};
+
+void reportUnsavedLine(const std::string& line) {
+    if (unsavedReported.exchange(true)) return;
+    std::fprintf(stderr, "quadrill: %s\n", line.c_str());
 }
+
+void reportUnsaved(const std::string& file, const char* why) {
+    reportUnsavedLine("settings cannot be saved in " + file + ": " + why);
+}
+
+const char kNotRegular[] = "not a regular file; playing with the default settings";
 
 // The whole file, however large. A missing file is an empty store; false
 // when it exists but could not be read whole, and must then not be
-// written back.
+// written back. Only a regular file is read: opening a FIFO (or a device)
+// would block, or read without end, with the store's lock held.
 bool readAll(const std::string& file, std::string* text) {
     text->clear();
-    FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return errno == ENOENT;
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        reportUnsaved(file, kNotRegular);
+        return false;
+    }
     char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) text->append(buf, size_t(n));
+        else if (n == 0) break;
+        else if (errno != EINTR) { ok = false; break; }
+    }
+    ::close(fd);
     return ok;
 }
 
-// Lines "name=d:<decimal>" and "name=s:<escaped text>". Lines that do not
-// parse are skipped: a damaged file loses only what is damaged.
-Values parse(const std::string& text) {
+// Lines "name=d:<decimal>" and "name=s:<escaped text>" after the header.
+// Lines that do not parse are skipped: a damaged file loses only what is
+// damaged. *damaged tells whether anything was skipped (a missing header, a
+// line that does not parse, a cut-off last line).
+Values parse(const std::string& text, bool* damaged = nullptr) {
     Values v;
     size_t i = 0;
+    bool bad = !text.empty() && text.compare(0, sizeof kHeader, std::string(kHeader) + "\n") != 0;
+    auto skip = [&bad] { bad = true; };
     while (i < text.size()) {
         size_t e = text.find('\n', i);
         if (e == std::string::npos) e = text.size();   // a cut-off last line
         std::string line = text.substr(i, e - i);
         bool complete = e < text.size();
         i = e + 1;
-        if (!complete || line.empty() || line[0] == '#') continue;
+        if (!complete) { skip(); continue; }
+        if (line.empty() || line[0] == '#') continue;
         size_t eq = line.find('=');
-        if (eq == std::string::npos || eq + 2 >= line.size() || line[eq + 2] != ':') continue;
+        if (eq == std::string::npos || eq + 2 >= line.size() || line[eq + 2] != ':') { skip(); continue; }
         std::string name;
-        if (!unescape(line.substr(0, eq), &name) || name.empty()) continue;
+        if (!unescape(line.substr(0, eq), &name) || name.empty()) { skip(); continue; }
         char kind = line[eq + 1];
         std::string body = line.substr(eq + 3);
         Value val;
@@ -154,18 +192,20 @@ Values parse(const std::string& text) {
             char* end = nullptr;
             errno = 0;
             long long n = std::strtoll(body.c_str(), &end, 10);
-            if (body.empty() || *end || errno || n < INT32_MIN || n > UINT32_MAX) continue;
+            if (body.empty() || *end || errno || n < INT32_MIN || n > UINT32_MAX) { skip(); continue; }
             uint32_t u = uint32_t(n);
             val.type = REG_DWORD;
             val.bytes.assign(reinterpret_cast<const char*>(&u), 4);
         } else if (kind == 's') {
-            if (!unescape(body, &val.bytes)) continue;
+            if (!unescape(body, &val.bytes)) { skip(); continue; }
             val.type = REG_SZ;
         } else {
+            skip();
             continue;
         }
         v[name] = val;
     }
+    if (damaged) *damaged = bad;
     return v;
 }
 
@@ -184,12 +224,34 @@ std::string format(const Values& v) {
     return o;
 }
 
-Values load(const std::string& file, bool* whole = nullptr) {
+Values load(const std::string& file, bool* whole = nullptr, bool* damaged = nullptr) {
     std::string text;
     bool ok = readAll(file, &text);
     if (whole) *whole = ok;
+    if (damaged) *damaged = false;
     if (!ok) return Values();
-    return parse(text);
+    return parse(text, damaged);
+}
+
+// A file that did not parse as settings is kept as it is under a name of
+// its own, "<file>.damaged" (or ".damaged.1" and on when that is taken), before
+// the first write replaces it with what could be read of it. A hard link
+// keeps the file in place until the write's rename.
+bool keepAside(const std::string& file) {
+    for (int n = 0; n < 10; n++) {
+        std::string aside = file + ".damaged" + (n ? "." + std::to_string(n) : std::string());
+        struct stat st;
+        if (lstat(aside.c_str(), &st) == 0) continue;
+        if (::link(file.c_str(), aside.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            if (std::rename(file.c_str(), aside.c_str()) != 0) break;
+        }
+        std::fprintf(stderr, "quadrill: %s is not a readable settings file: kept as %s, a new one is written\n",
+                     file.c_str(), aside.c_str());
+        return true;
+    }
+    reportUnsaved(file, "the damaged settings file cannot be kept aside");
+    return false;
 }
 
 // Temporary files "<file>.tmp.<pid>" of writers that were killed mid-write.
@@ -247,11 +309,12 @@ int update(const std::string& file, Change change) {
         }
     }
     removeStaleTemporaries(file);
-    bool whole = false;
-    Values v = load(file, &whole);
+    bool whole = false, damaged = false;
+    Values v = load(file, &whole, &damaged);
     // A file not read whole is never replaced by what was read of it.
     int result = whole ? change(v) : REG_FAILED;
     if (!whole) reportUnsaved(file, "the settings file cannot be read");
+    if (result == REG_OK && damaged && !keepAside(file)) result = REG_FAILED;
     if (result == REG_OK) {
         std::string tmp = file + ".tmp." + std::to_string(getpid());
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -294,30 +357,81 @@ bool makeValue(const std::string& name, int type, const char* data, size_t size,
     return true;
 }
 
-bool isFile(const std::string& f) {
+// A settings file that is a link (into a dotfiles folder, say) is written
+// through: the link's target, resolved once when the key opens, gets the
+// writes, so the rename that replaces the file keeps the link. A target that
+// does not exist yet is made, as the file itself would be.
+std::string resolveLinks(const std::string& file) {
+    std::string f = file;
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(f.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return f;
+        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 2);
+        ssize_t n = readlink(f.c_str(), buf.data(), buf.size());
+        if (n <= 0 || size_t(n) >= buf.size()) return f;
+        std::string target(buf.data(), size_t(n));
+        f = target[0] == '/' ? target : dirOf(f) + "/" + target;
+    }
+    return f;   // a loop of links: opening it fails, as it should
+}
+
+enum class FileState { MISSING, REGULAR, UNUSABLE };
+
+// Only a regular file (or none yet) can be the store: anything else is named
+// in one line and the game runs with its defaults.
+FileState fileState(const std::string& f) {
     struct stat st;
-    return stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (stat(f.c_str(), &st) != 0) {
+        if (errno == ENOENT) return FileState::MISSING;
+        reportUnsaved(f, std::strerror(errno));
+        return FileState::UNUSABLE;
+    }
+    if (S_ISREG(st.st_mode)) return FileState::REGULAR;
+    reportUnsaved(f, kNotRegular);
+    return FileState::UNUSABLE;
+}
+
+// The key's file, links resolved; "" (said once) without a home folder.
+std::string openFile(const char* path) {
+    std::string f = keyFile(path);
+    if (f.empty()) {
+        reportUnsavedLine(
+            "settings cannot be saved: no home folder (HOME is not set and the password database has no entry); "
+            "playing with the default settings");
+        return f;
+    }
+    return resolveLinks(f);
 }
 
 }  // namespace
 
+std::string regConfigFolder(const char* xdgConfigHome, const char* home, const char* passwdHome) {
+    if (xdgConfigHome && xdgConfigHome[0] == '/') return xdgConfigHome;
+    if (home && home[0] == '/') return std::string(home) + "/.config";
+    if (passwdHome && passwdHome[0] == '/') return std::string(passwdHome) + "/.config";
+    return "";
+}
+
 std::string regKeyFile(const char* path) { return keyFile(path); }
 
 Hkey regOpenKey(const char* path) {
-    std::string f = keyFile(path);
-    if (!isFile(f)) return nullptr;
+    std::string f = openFile(path);
+    if (f.empty() || fileState(f) != FileState::REGULAR) return nullptr;
     return new RegKey{f};
 }
 
 Hkey regCreateKey(const char* path) {
-    std::string f = keyFile(path);
-    if (isFile(f)) return new RegKey{f};
+    std::string f = openFile(path);
+    if (f.empty()) return nullptr;
+    FileState state = fileState(f);
+    if (state == FileState::REGULAR) return new RegKey{f};
+    if (state == FileState::UNUSABLE) return nullptr;
     if (!mkdirs(dirOf(f))) {
         reportUnsaved(dirOf(f), std::strerror(errno));
         return nullptr;
     }
     int r = update(f, [](Values&) { return REG_OK; });
-    if (r != REG_OK && !isFile(f)) return nullptr;
+    if (r != REG_OK && fileState(f) != FileState::REGULAR) return nullptr;
     return new RegKey{f};
 }
 
@@ -349,31 +463,62 @@ int regSetValue(Hkey key, const char* name, int type, const void* data, size_t s
     return update(key->file, [&](Values& v) { v[n] = val; return REG_OK; });
 }
 
-std::vector<RegChange> regValues(Hkey key) {
+namespace {
+
+// Changes as the store keeps them; false when it refuses one of them.
+bool makeChanges(const std::vector<RegChange>& changes, std::vector<std::pair<std::string, Value>>* vals) {
+    for (const RegChange& c : changes) {
+        Value val;
+        if (c.type == REG_NONE) {
+            if (c.name.empty()) return false;
+        } else if (!makeValue(c.name, c.type, c.data.data(), c.data.size(), &val)) {
+            return false;
+        }
+        vals->emplace_back(c.name, val);
+    }
+    return true;
+}
+
+void applyChanges(const std::vector<std::pair<std::string, Value>>& vals, Values* v) {
+    for (auto& nv : vals) {
+        if (nv.second.type == REG_NONE) v->erase(nv.first);
+        else (*v)[nv.first] = nv.second;
+    }
+}
+
+std::vector<RegChange> listed(const Values& v) {
     std::vector<RegChange> out;
-    if (!key) return out;
-    for (auto& kv : load(key->file)) out.push_back(RegChange{kv.first, kv.second.type, kv.second.bytes});
+    for (auto& kv : v) out.push_back(RegChange{kv.first, kv.second.type, kv.second.bytes});
     return out;
+}
+
+}  // namespace
+
+std::vector<RegChange> regValues(Hkey key) {
+    if (!key) return std::vector<RegChange>();
+    return listed(load(key->file));
 }
 
 int regApply(Hkey key, const std::vector<RegChange>& changes) {
     if (!key) return REG_FAILED;
     std::vector<std::pair<std::string, Value>> vals;
-    for (const RegChange& c : changes) {
-        Value val;
-        if (c.type == REG_NONE) {
-            if (c.name.empty()) return REG_FAILED;
-        } else if (!makeValue(c.name, c.type, c.data.data(), c.data.size(), &val)) {
-            return REG_FAILED;
-        }
-        vals.emplace_back(c.name, val);
-    }
+    if (!makeChanges(changes, &vals)) return REG_FAILED;
     return update(key->file, [&](Values& v) {
-        for (auto& nv : vals) {
-            if (nv.second.type == REG_NONE) v.erase(nv.first);
-            else v[nv.first] = nv.second;
-        }
+        applyChanges(vals, &v);
         return REG_OK;
+    });
+}
+
+int regTransact(Hkey key, const RegDecision& decide) {
+    if (!key || !decide) return REG_FAILED;
+    return update(key->file, [&](Values& v) {
+        std::vector<RegChange> changes;
+        int r = decide(listed(v), &changes);
+        if (r != REG_OK) return r;
+        std::vector<std::pair<std::string, Value>> vals;
+        if (!makeChanges(changes, &vals)) return int(REG_FAILED);
+        applyChanges(vals, &v);
+        return int(REG_OK);
     });
 }
 

@@ -1,12 +1,16 @@
 // The per-user settings store: one text file per key under
 // $XDG_CONFIG_HOME (default ~/.config). Key "Software\Maker\App" is the
-// file Maker/App there. Every write re-reads the file under a lock, writes a
-// temporary file, syncs it and renames it over the old one, so two running
-// copies lose nothing and a crash leaves the last good file. A damaged file
-// reads as missing values.
+// file Maker/App there; a link there is written through to its target.
+// Every write re-reads the file under a lock (the side file "<file>.lock"),
+// writes a temporary file, syncs it and renames it over the old one, so two
+// running copies lose nothing and a crash leaves the last good file. A
+// damaged file reads as missing values and is kept aside, as
+// "<file>.damaged", before the first write. Anything but a regular file is
+// never opened for reading: the store then runs on its defaults.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,11 +53,26 @@ struct RegChange {
 // either all of them or (after a crash or failure) none.
 int regApply(Hkey key, const std::vector<RegChange>& changes);
 
+// Reads the key's values and applies the changes `decide` makes of them, in
+// one update under the store's lock, so nothing another process writes
+// meanwhile is lost. `decide` gets every value (as regValues gives them) and
+// returns REG_OK to write its changes; any other result writes nothing and
+// is returned. REG_FAILED without a call when the file cannot be read.
+using RegDecision = std::function<int(const std::vector<RegChange>& values, std::vector<RegChange>* changes)>;
+int regTransact(Hkey key, const RegDecision& decide);
+
 // Every value of the key, sorted by name, as changes that would set them
 // (enumeration, for tools and the fuzzer).
 std::vector<RegChange> regValues(Hkey key);
 
-// The file that holds a key (for tests and tools).
+// The file that holds a key (for tests and tools); "" without a home folder.
 std::string regKeyFile(const char* path);
+
+// The folder that holds every key: $XDG_CONFIG_HOME when it is an absolute
+// path, else <home>/.config, the home being $HOME when absolute, else the
+// password database's entry for the user (passwdHome, null when there is
+// none). "" when there is no home: nothing is saved. Never a shared folder
+// such as /tmp.
+std::string regConfigFolder(const char* xdgConfigHome, const char* home, const char* passwdHome);
 
 }  // namespace plat

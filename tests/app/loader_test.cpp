@@ -234,6 +234,7 @@ TEST_F(Loader, RejectedListClosesTheProgram) {
     EXPECT_FALSE(c->isRunning());
     wtest::pumpUntil([&] { return frame->closes != 0; }, 500);
     EXPECT_EQ(frame->closes, 1);
+    EXPECT_EQ(frame->getExitCode(), 1);   // a failed start
     plat::destroyWindow(frame->getHwnd());
     c->release();
 }
@@ -244,9 +245,11 @@ TEST_F(Loader, MissingResourceLibraryWithNoNamesStopsAtOnce) {
     c->setNames({}, {"a.wav"});
     c->addRef();
     frame->setCanvas(c);
+    EXPECT_EQ(frame->getExitCode(), 0);
     frame->run();
     EXPECT_EQ(c->imagesGiven, -1);
     EXPECT_FALSE(c->isRunning());
+    EXPECT_EQ(frame->getExitCode(), 1);
     c->release();
 }
 

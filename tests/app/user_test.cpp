@@ -8,10 +8,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +26,7 @@ namespace {
 
 const char* kKey = "Software\\Marbelton\\Quadrill";
 
-// Each test gets a fresh $XDG_CONFIG_HOME.
+// Each test gets a fresh $XDG_CONFIG_HOME under $TMPDIR, removed after it.
 class Store : public ::testing::Test {
 protected:
     std::string home;
@@ -371,9 +374,10 @@ TEST_F(Store, StaleTemporaryFilesAreRemovedOnTheNextWrite) {
 namespace {
 
 // Runs the store's writer in a fresh process (its once-only report still
-// unused) and returns what it printed, standard error included.
+// unused) and returns what it printed, standard error included. A writer
+// that hangs is stopped after 20 s (status 124).
 std::string writerOutput(int* status) {
-    std::string cmd = binDir() + "/registry_writer 'Software\\Marbelton\\Quadrill' W 5 2>&1";
+    std::string cmd = "timeout -k 2 20 " + binDir() + "/registry_writer 'Software\\Marbelton\\Quadrill' W 5 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "popen failed";
     std::string out;
@@ -426,12 +430,14 @@ TEST_F(Store, FailingWritesAreReportedOnce) {
 
 namespace {
 
-pid_t spawnScoreWriter(int count) {
+// first < 0: each score one more than the best stored.
+pid_t spawnScoreWriter(int count, int first = -1, int step = 1) {
     pid_t pid = fork();
     if (pid == 0) {
         std::string exe = binDir() + "/score_writer";
-        std::string n = std::to_string(count);
-        execl(exe.c_str(), exe.c_str(), n.c_str(), (char*)nullptr);
+        std::string n = std::to_string(count), f = std::to_string(first), s = std::to_string(step);
+        if (first < 0) execl(exe.c_str(), exe.c_str(), n.c_str(), (char*)nullptr);
+        else execl(exe.c_str(), exe.c_str(), n.c_str(), f.c_str(), s.c_str(), (char*)nullptr);
         _exit(127);
     }
     return pid;
@@ -458,6 +464,55 @@ std::string mixedTable() {
 }
 
 }  // namespace
+
+// Two copies of the game on one settings file, adding scores at the same
+// time: the stored table is the ten best of all they added, not one copy's
+// table written over the other's.
+TEST_F(Store, TwoCopiesAddingScoresLoseNone) {
+    const int n = 30;
+    pid_t a = spawnScoreWriter(n, 1000, 2), b = spawnScoreWriter(n, 1001, 2);
+    int sa, sb;
+    waitpid(a, &sa, 0);
+    waitpid(b, &sb, 0);
+    ASSERT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0);
+    ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0);
+    User u;
+    u.open("Quadrill");
+    ASSERT_EQ(u.scoreCount(), 10);
+    int best = 1000 + 2 * n - 1;   // the last of the odd ones
+    for (int i = 0; i < 10; i++) {
+        EXPECT_EQ(u.getScore(i), best - i) << i;
+        EXPECT_STREQ(u.getScoreName(i)->text(), ("N" + std::to_string(best - i)).c_str()) << i;
+        EXPECT_EQ(u.getScoreLevel(i), (best - i) % 50) << i;
+    }
+}
+
+// A copy that adds a score sees the scores another copy added since it
+// started, and its table leaves no stale entry under a higher index.
+TEST_F(Store, AddingAScoreReadsTheStoredTable) {
+    storeScores({{0, 800}, {2, 600}, {9, 100}});
+    User mine;
+    mine.open("Quadrill");
+    ASSERT_EQ(mine.scoreCount(), 3);
+    {
+        User other;
+        other.open("Quadrill");
+        EXPECT_EQ(other.addScore("Other", 5, 700), 1);
+        other.flush();
+    }
+    EXPECT_EQ(mine.addScore("Mine", 6, 650), 2);
+    ASSERT_EQ(mine.scoreCount(), 5);
+    int expect[] = {800, 700, 650, 600, 100};
+    for (int i = 0; i < 5; i++) EXPECT_EQ(mine.getScore(i), expect[i]) << i;
+    EXPECT_STREQ(mine.getScoreName(1)->text(), "Other");
+    EXPECT_FALSE(stored("SCORE9"));
+    User again;
+    again.open("Quadrill");
+    ASSERT_EQ(again.scoreCount(), 5);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(again.getScore(i), expect[i]) << i;
+    EXPECT_STREQ(again.getScoreName(2)->text(), "Mine");
+    EXPECT_EQ(again.getScoreLevel(2), 6);
+}
 
 // SIGKILL at random points while the game writes score tables: the stored
 // table is always entirely one the game wrote, never half old, half new.
@@ -496,4 +551,295 @@ TEST_F(Store, KilledDuringTableWritesLeavesOneWholeTable) {
     std::ifstream(home + "/count") >> temporaries;
     EXPECT_LE(temporaries, 1);
     std::printf("%d runs, every one killed, best score %d, %d temporary file(s) left\n", runs, best, temporaries);
+}
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The writer's lines before its "done".
+std::string reportOf(const std::string& out) {
+    const std::string done = "done\n";
+    if (out.size() >= done.size() && out.compare(out.size() - done.size(), done.size(), done) == 0)
+        return out.substr(0, out.size() - done.size());
+    return out;
+}
+
+}  // namespace
+
+// A file that does not parse as settings is kept aside, byte for byte, with
+// one line, before the first write; a good one (or an empty one) is not.
+TEST_F(Store, DamagedFileIsKeptAsideBeforeTheFirstWrite) {
+    std::mt19937 rng(4096);
+    std::string random(4096, '\0');
+    for (char& c : random) c = char(rng());
+    const std::string head = "# quadrill settings v1\n";
+    struct {
+        const char* what;
+        std::string bytes;
+        bool damaged;
+    } cases[] = {
+        {"4 KiB of random bytes", random, true},
+        {"no header", "STARTLEVEL=d:4\n", true},
+        {"a line that does not parse", head + "STARTLEVEL=d:4\nnonsense\n", true},
+        {"a number that does not parse", head + "STARTLEVEL=d:4\nVOLUMEFX=d:x1\n", true},
+        {"a cut-off last line", head + "STARTLEVEL=d:4\nVOLUMEFX=d:7", true},
+        {"another version", "# quadrill settings v9\nSTARTLEVEL=d:4\n", true},
+        {"a good file", head + "STARTLEVEL=d:4\n", false},
+        {"a good file with a comment and a blank line", head + "# mine\n\nSTARTLEVEL=d:4\n", false},
+        {"an empty file", "", false},
+    };
+    { plat::Hkey k = plat::regCreateKey(kKey); plat::regCloseKey(k); }
+    std::string aside = file() + ".damaged";
+    for (auto& c : cases) {
+        std::remove(aside.c_str());
+        writeFile(file(), c.bytes);
+        int status = 0;
+        std::string err = reportOf(writerOutput(&status));
+        EXPECT_EQ(status, 0) << c.what;
+        User u;
+        u.open("Quadrill");
+        EXPECT_EQ(u.getInt("W4", -1), 4) << c.what;   // the writes went on
+        if (c.bytes.find("STARTLEVEL=d:4\n") != std::string::npos) {
+            EXPECT_EQ(u.getInt("STARTLEVEL", 1), 4) << c.what;   // what parsed is kept
+        }
+        if (!c.damaged) {
+            EXPECT_FALSE(exists(aside)) << c.what;
+            EXPECT_EQ(err, "") << c.what;
+            continue;
+        }
+        ASSERT_TRUE(exists(aside)) << c.what;
+        EXPECT_TRUE(readFile(aside) == c.bytes) << c.what << ": the file kept aside is not the damaged one";
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+        EXPECT_NE(err.find(aside), std::string::npos) << c.what << ": " << err;
+        // Once: the next run finds a good file.
+        EXPECT_EQ(reportOf(writerOutput(&status)), "") << c.what;
+        EXPECT_FALSE(exists(aside + ".1")) << c.what;
+    }
+    // An earlier damaged file is never written over.
+    writeFile(aside, "the first damage");
+    writeFile(file(), random);
+    int status = 0;
+    std::string err = reportOf(writerOutput(&status));
+    EXPECT_EQ(readFile(aside), "the first damage");
+    EXPECT_TRUE(readFile(aside + ".1") == random);
+    EXPECT_NE(err.find(aside + ".1"), std::string::npos) << err;
+}
+
+// A settings file that is a link (a dotfiles folder) stays a link: the
+// writes reach its target, which is made when it does not exist yet.
+TEST_F(Store, LinkedSettingsFileIsWrittenThrough) {
+    std::string dir = home + "/Marbelton";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((home + "/dotfiles").c_str(), 0700), 0);
+    struct {
+        const char* what;
+        std::string link;     // what the settings file links to
+        std::string target;   // the file that must get the values
+        std::string before;   // the target's contents, "" for none
+    } cases[] = {
+        {"an absolute link", home + "/dotfiles/abs", home + "/dotfiles/abs", "# quadrill settings v1\nSTARTLEVEL=d:8\n"},
+        {"a relative link", "../dotfiles/rel", home + "/dotfiles/rel", "# quadrill settings v1\nSTARTLEVEL=d:8\n"},
+        {"a link to a file not made yet", "../dotfiles/new/Quadrill", home + "/dotfiles/new/Quadrill", ""},
+        {"a link to a link", home + "/dotfiles/hop", home + "/dotfiles/abs", ""},
+    };
+    ASSERT_EQ(symlink("abs", (home + "/dotfiles/hop").c_str()), 0);
+    for (auto& c : cases) {
+        std::remove(file().c_str());
+        ASSERT_EQ(symlink(c.link.c_str(), file().c_str()), 0) << c.what;
+        if (!c.before.empty()) writeFile(c.target, c.before);
+        {
+            User u;
+            u.open("Quadrill");
+            if (!c.before.empty()) {
+                EXPECT_EQ(u.getInt("STARTLEVEL", 1), 8) << c.what;
+            }
+            u.setInt("VOLUMEFX", 66);
+            EXPECT_GE(u.addScore(c.what, 3, 500), 0) << c.what;
+            u.flush();
+        }
+        struct stat st;
+        ASSERT_EQ(lstat(file().c_str(), &st), 0) << c.what;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what << ": the link became a file";
+        char buf[4096];
+        ssize_t n = readlink(file().c_str(), buf, sizeof buf);
+        EXPECT_EQ(std::string(buf, n > 0 ? size_t(n) : 0), c.link) << c.what;
+        std::string text = readFile(c.target);
+        EXPECT_NE(text.find("\nVOLUMEFX=d:66\n"), std::string::npos) << c.what << ":\n" << text;
+        EXPECT_NE(text.find(std::string("=s:") + c.what + "\n"), std::string::npos) << c.what << ":\n" << text;
+        if (!c.before.empty()) {
+            EXPECT_NE(text.find("\nSTARTLEVEL=d:8\n"), std::string::npos) << c.what;
+        }
+        // No temporary or lock file beside the link: they go beside the target.
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string(), "Quadrill") << c.what;
+    }
+}
+
+// A FIFO (or any file that is not a regular one) where the settings file
+// goes: one line, the defaults, no hang, and the FIFO left as it is.
+TEST_F(Store, NonRegularSettingsFileRunsOnDefaults) {
+    ASSERT_EQ(mkdir((home + "/Marbelton").c_str(), 0700), 0);
+    struct {
+        const char* what;
+        std::function<int(const char*)> make;
+        bool fifo;
+    } cases[] = {
+        {"a FIFO", [](const char* f) { return mkfifo(f, 0600); }, true},
+        {"a folder", [](const char* f) { return mkdir(f, 0700); }, false},
+    };
+    for (auto& c : cases) {
+        std::filesystem::remove_all(file());
+        ASSERT_EQ(c.make(file().c_str()), 0) << c.what;
+        int status = 0;
+        std::string err = writerOutput(&status);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_NE(WEXITSTATUS(status), 124) << c.what << ": the writer hung";
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.what << ": the key opened";
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+        EXPECT_NE(err.find(file() + ": not a regular file"), std::string::npos) << c.what << ": " << err;
+        struct stat st;
+        ASSERT_EQ(lstat(file().c_str(), &st), 0) << c.what;
+        EXPECT_EQ(S_ISFIFO(st.st_mode), c.fifo) << c.what;
+    }
+
+    // A FIFO put in place after the key opened: writes and reads fail at
+    // once (in a child, so a hang ends by its alarm and shows as a failure).
+    std::filesystem::remove_all(file());
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(20);
+        User u;
+        u.open("Quadrill");
+        u.setInt("A", 1);
+        u.flush();
+        std::remove(file().c_str());
+        if (mkfifo(file().c_str(), 0600) != 0) _exit(3);
+        u.setInt("B", 2);
+        u.flush();
+        _exit(u.getInt("A", -1) == -1 && u.addScore("Ann", 1, 10) == 0 ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "hung (signal " + std::to_string(WTERMSIG(status)) + ")"
+                                : "status " + std::to_string(WEXITSTATUS(status)));
+    struct stat st;
+    ASSERT_EQ(lstat(file().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The settings folder: never a shared one such as /tmp when HOME is unset.
+TEST(SettingsFolder, FromTheEnvironmentOrThePasswordDatabase) {
+    struct {
+        const char* xdg;
+        const char* home;
+        const char* passwd;
+        const char* expect;
+    } cases[] = {
+        {"/x/config", "/home/a", "/home/p", "/x/config"},
+        {"relative", "/home/a", "/home/p", "/home/a/.config"},
+        {nullptr, "/home/a", "/home/p", "/home/a/.config"},
+        {nullptr, nullptr, "/home/p", "/home/p/.config"},
+        {"", "", "/home/p", "/home/p/.config"},
+        {nullptr, "relative", "/home/p", "/home/p/.config"},
+        {nullptr, nullptr, nullptr, ""},
+        {nullptr, nullptr, "", ""},
+        {nullptr, "", "relative", ""},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(plat::regConfigFolder(c.xdg, c.home, c.passwd), c.expect)
+            << (c.xdg ? c.xdg : "null") << " " << (c.home ? c.home : "null") << " " << (c.passwd ? c.passwd : "null");
+}
+
+namespace {
+
+// The key's file as a child process with the given changes to its
+// environment sees it.
+std::string keyFileWithout(std::initializer_list<const char*> unset) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        for (const char* v : unset) unsetenv(v);
+        std::string f = plat::regKeyFile(kKey);
+        if (write(fds[1], f.data(), f.size()) < 0) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(fds[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Store, WithoutHomeTheSettingsGoUnderThePasswordDatabasesHome) {
+    passwd* pw = getpwuid(getuid());
+    ASSERT_TRUE(pw && pw->pw_dir && pw->pw_dir[0] == '/');
+    // Only the name is asked for: nothing is written to the real home.
+    EXPECT_EQ(keyFileWithout({"HOME", "XDG_CONFIG_HOME"}), std::string(pw->pw_dir) + "/.config/Marbelton/Quadrill");
+    EXPECT_EQ(keyFileWithout({"HOME"}), home + "/Marbelton/Quadrill");
+}
+
+// A user with no home at all (no HOME, no entry in the password database):
+// one line, and the game runs without saving, never in a shared folder
+// such as /tmp. That needs a user id without an entry, so root's. The
+// writer runs as a fresh process: this one's once-only report may be used.
+TEST_F(Store, WithNoHomeAtAllNothingIsSaved) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user without a password entry";
+    uid_t uid = 54321;
+    while (getpwuid(uid)) uid++;
+    bool sharedBefore = exists("/tmp/.config");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        unsetenv("HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        if (setgid(uid) != 0 || setuid(uid) != 0) _exit(3);
+        alarm(20);
+        std::string exe = binDir() + "/score_writer";
+        execl(exe.c_str(), exe.c_str(), "3", "1000", "1", (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << out;
+    std::string err = reportOf(out);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << out;
+    EXPECT_NE(err.find("settings cannot be saved: no home folder"), std::string::npos) << out;
+    if (!sharedBefore) {
+        EXPECT_FALSE(exists("/tmp/.config")) << "the settings went to /tmp/.config";
+    }
 }
