@@ -2,7 +2,9 @@
 #include "game/QuadrillCanvas.h"
 
 #include "app/User.h"
+#include "game/DailyRecord.h"
 #include "gfx/Frame.h"
+#include "platform/DataFile.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
 #include "platform/Sync.h"
@@ -14,7 +16,10 @@
 
 using lang::String;
 
-QuadrillCanvas::QuadrillCanvas() { construct(plat::tickCount()); }
+QuadrillCanvas::QuadrillCanvas() {
+    construct(plat::tickCount());
+    setDailyRecordPath(plat::playerDataFolder() + "/daily.txt");
+}
 
 QuadrillCanvas::QuadrillCanvas(uint32_t seedTick) { construct(seedTick); }
 
@@ -66,12 +71,18 @@ void QuadrillCanvas::construct(uint32_t seedTick) {
     focusRect = lang::Rectangle(0, 0, 0, 0);
     focusContext = 0;
     for (int& f : contextFocus) f = F_NONE;
+    dailyGame = false;
+    dailyDay = 0;
+    sweepParity = 0;
+    dailyStore = new DailyStore(std::string());
+    dailyPanel = nullptr;
 }
 
 QuadrillCanvas::~QuadrillCanvas() {
     releaseBoardSprites();
     if (gameOverPicture) gameOverPicture->release();
     if (levelCompletePicture) levelCompletePicture->release();
+    delete dailyStore;
 }
 
 bool QuadrillCanvas::isInstanceOf(const char* name) {

@@ -8,9 +8,12 @@
 #include "lang/String.h"
 
 #include <cstdint>
+#include <string>
 
 class AnimateSprite;
 class ButtonSprite;
+class DailySprite;
+class DailyStore;
 class FancyContainer;
 class HighScoreSprite;
 class KeyMarkSprite;
@@ -48,7 +51,7 @@ public:
     enum : int { PLACED = 0, PUSHED = 1, TOPPED = 2, WAITING = 3 };
     // Entries of the sprite table.
     enum : int {
-        SPRITE_COUNT = 49,
+        SPRITE_COUNT = 51,
         S_BACKGROUND = 2,
         S_BOARD = 3,
         S_BONUS_LABEL = 4,
@@ -65,9 +68,13 @@ public:
         S_WEB_BUTTON = 20,
         S_POPUP0 = 21,
         POPUP_COUNT = 5,
+        // The daily board: the title's button, its panel over the board
+        // and the panel's two buttons.
+        S_DAILY = 26,
         S_TIME_UP = 32,
         S_CLEARED = 33,
         S_PAUSE_PICTURE = 37,
+        S_DAILY_PANEL = 38,
         S_BONUS_INTRO = 39,
         S_HIGH_SCORES = 40,
         S_INFO_PANEL = 41,
@@ -76,9 +83,11 @@ public:
         S_QUIT = 44,
         S_CONTINUE = 45,
         S_END_GAME = 46,
+        S_DAILY_PLAY = 47,
+        S_DAILY_COPY = 48,
         // Keyboard play's marks, over everything they mark.
-        S_BOARD_CURSOR = 47,
-        S_FOCUS_MARK = 48,
+        S_BOARD_CURSOR = 49,
+        S_FOCUS_MARK = 50,
     };
     // What a key does in keyboard play (NAV_NONE: nothing of it).
     enum : int {
@@ -184,6 +193,33 @@ public:
     void togglePause();
     void setMusic(bool on);
     bool handleKey(int key);
+
+    // ---- the daily board (QuadrillDaily.cpp)
+    // Seconds since 1970 UTC from the real-time clock; replays fix it.
+    virtual int64_t currentUtcSeconds();
+    // Today's day number (days since 1970-01-01 UTC).
+    int todayUtc();
+    // A game at level 1 from the generator state of today's date; it
+    // belongs to today even when it runs past midnight.
+    void startDailyGame();
+    // The daily panel in place of the board, laid out from the record.
+    void showDaily(bool on);
+    // Puts today's share line on the clipboard and says so on the panel.
+    // Not under the monitor (the clipboard is the main thread's).
+    void copyDailyLine();
+    // Where the day's best replay will be kept once replays are stored:
+    // called when a daily game ends, after the record is saved. isBest: the
+    // game is the day's new best. Nothing yet.
+    virtual void onDailyGameEnded(const std::string& date, int score, int level, bool isBest);
+    // The share line for today.
+    std::string dailyShareLine();
+    bool isDailyGame() const { return dailyGame; }
+    int getDailyDay() const { return dailyDay; }
+    DailyStore* getDailyStore() const { return dailyStore; }
+    DailySprite* getDailyPanel() const { return dailyPanel; }
+    // The record file; the game's default constructor keeps it under the
+    // player's data folder, the others in memory (set before setAssets).
+    void setDailyRecordPath(const std::string& path);
 
     // ---- keyboard play (QuadrillKeys.cpp)
     // The keyboard-play meaning of a key as the key hook receives it
@@ -303,6 +339,15 @@ protected:
     int burstDivider;
     int nextPopup;
 
+    // The daily board: whether the running game is one, and its day.
+    bool dailyGame;
+    int dailyDay;
+    // 0, or for a daily game the frame counter's parity at its start, so
+    // its sweep runs on the same ticks of the game wherever it started.
+    int sweepParity;
+    DailyStore* dailyStore;     // owned
+    DailySprite* dailyPanel;    // typed view of the sprite table
+
     // Sprites inside the board container (each holds a reference).
     AnimateSprite* gameOverPicture;
     AnimateSprite* levelCompletePicture;
@@ -367,4 +412,6 @@ protected:
 
 private:
     void construct(uint32_t seedTick);
+    void beginGame(bool daily);
+    void endDailyGame();
 };

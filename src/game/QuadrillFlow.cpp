@@ -4,6 +4,7 @@
 
 #include "app/Settings.h"
 #include "app/User.h"
+#include "game/DailySprite.h"
 #include "game/HighScoreSprite.h"
 #include "gfx/Event.h"
 #include "sprite/AnimateSprite.h"
@@ -101,7 +102,7 @@ void QuadrillCanvas::tick() {
             playingStep();
             break;
         case LEVEL_SWEEP:
-            if (frameCount % 2 == 0) sweepStep();
+            if ((frameCount + sweepParity) % 2 == 0) sweepStep();
             break;
         case SWEEP_DONE:
             if (--stateTimer <= 0) {
@@ -300,15 +301,25 @@ void QuadrillCanvas::sweepStep() {
 
 void QuadrillCanvas::startGame() {
     SyncLock s(this);
+    sweepParity = 0;
+    beginGame(false);
+}
+
+void QuadrillCanvas::beginGame(bool daily) {
+    SyncLock s(this);
     if (!hasBoard()) return;
+    dailyGame = daily;
+    showDaily(false);
     if (ButtonSprite* b = button(S_START)) b->setState(0);
+    if (ButtonSprite* b = button(S_DAILY)) b->setState(0);
     if (ButtonSprite* b = button(S_PAUSE)) b->setState(1);
     showInfo(false);
     showHighScores(false);
     showBoard(true);
     gameState = PLAYING;
     bonusStage = false;
-    int start = settings::read(user.get(), settings::START_LEVEL);
+    // The daily game is the same for everyone: level 1, whatever the setting.
+    int start = daily ? 1 : settings::read(user.get(), settings::START_LEVEL);
     // A damaged setting must not reach outside the level table.
     if (start < 1) start = 1;
     if (start > kMaxStartLevel) start = kMaxStartLevel;
@@ -330,13 +341,19 @@ void QuadrillCanvas::endGame() {
     SyncLock s(this);
     gameState = TITLE;
     if (ButtonSprite* b = button(S_START)) b->setState(1);
+    if (ButtonSprite* b = button(S_DAILY)) b->setState(1);
     if (ButtonSprite* b = button(S_PAUSE)) b->setState(0);
     if (ButtonSprite* b = button(S_RESUME)) b->setState(0);
     if (gameOverPicture) gameOverPicture->setVisible(false);
     // A game ended from the menu during a bonus stage leaves no label behind.
     if (Sprite* p = getSprite(S_BONUS_LABEL)) p->setVisible(false);
-    if (highScorePanel) highScorePanel->offerScore(level, score);
-    showHighScores(true);
+    if (dailyGame) {
+        // Daily games keep their own record, not a place in the top ten.
+        endDailyGame();
+    } else {
+        if (highScorePanel) highScorePanel->offerScore(level, score);
+        showHighScores(true);
+    }
     showBoard(false);
     if (Sprite* p = getSprite(S_PAUSE_PICTURE)) p->setVisible(false);
 }
@@ -364,10 +381,13 @@ void QuadrillCanvas::togglePause() {
         if (ButtonSprite* b = button(S_RESUME)) b->setState(0);
         if (ButtonSprite* b = button(S_PAUSE)) b->setState(gameState != TITLE ? 1 : 0);
         if (ButtonSprite* b = button(S_START)) b->setState(gameState == TITLE ? 1 : 0);
+        if (ButtonSprite* b = button(S_DAILY)) b->setState(gameState == TITLE ? 1 : 0);
     } else {
         setMusic(false);
         if (ButtonSprite* b = button(S_PAUSE)) b->setState(0);
         if (ButtonSprite* b = button(S_RESUME)) b->setState(1);
+        if (ButtonSprite* b = button(S_DAILY)) b->setState(0);
+        showDaily(false);
         prePauseState = gameState;
         gameState = PAUSED;
         if (Sprite* p = getSprite(S_PAUSE_PICTURE)) p->setVisible(true);
@@ -407,6 +427,11 @@ bool QuadrillCanvas::handleKey(int key) {
         return true;
     }
     int state = gameState;
+    // The daily panel's share line (the clipboard belongs to this thread).
+    if (state == TITLE && (key == 'C' || key == 'c') && dailyPanel && dailyPanel->isVisible()) {
+        copyDailyLine();
+        return true;
+    }
     if (state == PLAYING) {
         if (key == 'P' || key == 'p') {
             togglePause();

@@ -132,7 +132,9 @@ int QuadrillCanvas::keyControls(int context, KeyControl* out) {
     } else {
         // The shown info panel closes on a click, so it is a control too.
         if (context == CONTEXT_INFO) add(S_INFO_PANEL, getSprite(S_INFO_PANEL)->boundsSnapshot(), 9);
-        for (int i = S_START; i <= S_WEB_BUTTON; i++) addButton(i);
+        // The daily button and its panel's buttons come right after start.
+        for (int i : {int(S_START), int(S_DAILY), int(S_DAILY_PLAY), int(S_DAILY_COPY)}) addButton(i);
+        for (int i = S_PAUSE; i <= S_WEB_BUTTON; i++) addButton(i);
         HighScoreSprite* hs = highScorePanel;
         if (hs && hs->isVisible() && !hs->isEnteringName() && hs->getResetButton() &&
             hs->getResetButton()->getState() != 0) {

@@ -115,4 +115,23 @@ IntArray* Random::seedWords(uint32_t tick) {
     return words;
 }
 
+IntArray* Random::textWords(const char* text) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (const char* p = text ? text : ""; *p; p++) {
+        h ^= uint8_t(*p);
+        h *= 0x100000001B3ull;
+    }
+    IntArray* words = new IntArray(256);
+    for (int i = 0; i < 256; i += 2) {
+        h += 0x9E3779B97F4A7C15ull;
+        uint64_t z = h;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        (*words)[i] = int(uint32_t(z));
+        (*words)[i + 1] = int(uint32_t(z >> 32));
+    }
+    return words;
+}
+
 }  // namespace lang

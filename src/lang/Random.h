@@ -22,6 +22,10 @@ public:
     // The C run-time generator's seeding: state = tick, one draw k,
     // k mod 10000 discarded, then 256 words. The caller owns the array.
     static IntArray* seedWords(uint32_t tick);
+    // The daily board's seeding, the same on every machine: h = FNV-1a
+    // (64-bit) of text, then 128 steps of SplitMix64 from h, each giving
+    // two words (low half first). The caller owns the array.
+    static IntArray* textWords(const char* text);
 
 private:
     uint32_t* results;

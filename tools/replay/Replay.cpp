@@ -162,7 +162,9 @@ Replay::Replay(const Config& config) : tickNumber(0) {
 
     user = new MemoryUser();
     settings::write(user, settings::START_LEVEL, config.startLevel);
-    canvas = new ReplayCanvas(this, config.seed);
+    canvas = new ReplayCanvas(this, config.dailyDay >= 0 ? 0u : config.seed);
+    canvas->utcDay = config.dailyDay >= 0 ? config.dailyDay : 0;
+    daily = config.dailyDay >= 0;
     canvas->init(String(directory.c_str()), user, String(list.c_str()), -1);
     if (!canvas->isConfigured()) return;
 
@@ -239,6 +241,12 @@ void Replay::runQueue() {
 }
 
 void Replay::pressStart() {
+    if (daily) {
+        // The daily game's start, as its panel's play button makes it.
+        lang::SyncLock l(canvas);
+        if (canvas->getGameState() == QuadrillCanvas::TITLE) canvas->startDailyGame();
+        return;
+    }
     Sprite* s = canvas->getSprite(QuadrillCanvas::S_START);
     if (s) {
         lang::Rectangle r = *s->getBounds();

@@ -55,6 +55,10 @@ class ReplayCanvas : public QuadrillCanvas {
 public:
     ReplayCanvas(Replay* owner, uint32_t seedTick);
     uint32_t currentTime() override { return now; }
+    // Noon UTC of the daily day (1970-01-01 without one): a replay never
+    // reads the real date.
+    int64_t currentUtcSeconds() override { return int64_t(utcDay) * 86400 + 43200; }
+    int utcDay = 0;
     void openWebPage(const lang::String& address) override;
     // Lets keys and mouse hooks through as after start(), without threads.
     void markRunning() { running = true; }
@@ -77,6 +81,9 @@ struct Config {
     // Where loose files and archives are; empty: the library's folder.
     std::string directory;
     int startLevel = 1;
+    // --daily: the day (since 1970-01-01) whose daily game `start` plays,
+    // with the millisecond clock starting at 0; -1 for none.
+    int dailyDay = -1;
     // Decode the pictures (buttons then have their real sizes); otherwise
     // every picture is empty.
     bool loadImages = true;
@@ -162,6 +169,7 @@ public:
 private:
     ReplayCanvas* canvas;
     MemoryUser* user;
+    bool daily = false;
     int tickNumber;
     std::vector<std::string> pending;
     std::vector<std::string> soundsOfTick;

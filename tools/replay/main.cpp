@@ -3,6 +3,8 @@
 // The line format is described in docs/replay.md.
 #include "Replay.h"
 
+#include "game/DailyRecord.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +17,7 @@ namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: quadrill_replay --seed TICK [--library Quadrill.dll] [--list +datfile|FILE]\n"
+                 "usage: quadrill_replay --seed TICK|--daily YYYY-MM-DD [--library Quadrill.dll] [--list +datfile|FILE]\n"
                  "                       [--directory DIR] [--start-level N] [--ticks N] [--no-images]\n"
                  "                       [SCRIPT|-]\n"
                  "Script lines: click T X Y | down T X Y | up T X Y | move T X Y | key T CODE |\n"
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
     replay::Config config;
     std::string scriptPath;
     long long ticks = -1;
-    bool seedGiven = false;
+    bool seedGiven = false, dailyGiven = false;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         auto value = [&](const char* what) -> const char* {
@@ -52,6 +54,11 @@ int main(int argc, char** argv) {
             if (!number(value("--seed"), 0, 0xFFFFFFFFLL, &v)) return usage(), 2;
             config.seed = uint32_t(v);
             seedGiven = true;
+        } else if (a == "--daily") {
+            int day = 0;
+            if (!DailyRecord::parseDate(value("--daily"), &day)) return usage(), 2;
+            config.dailyDay = day;
+            dailyGiven = true;
         } else if (a == "--library") {
             config.library = value("--library");
         } else if (a == "--list") {
@@ -76,7 +83,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!seedGiven) {
+    // One way to seed: a tick count or a date.
+    if (seedGiven == dailyGiven) {
         usage();
         return 2;
     }
