@@ -5,6 +5,7 @@
 #include "app/User.h"
 #include "game/DailyRecord.h"
 #include "game/DailySprite.h"
+#include "game/HighScoreSprite.h"
 #include "game/QuadrillCanvas.h"
 #include "gfx/Event.h"
 #include "platform/Messages.h"
@@ -129,6 +130,9 @@ TEST(DailyGame, ADailyGameKeepsItsRecordAndNotAPlaceInTheTopTen) {
     ASSERT_GT(score, 0);
     d.endByMenu();
     EXPECT_EQ(u->scoreCount(), before);
+    auto* table = static_cast<HighScoreSprite*>(d.g()->getSprite(Q::S_HIGH_SCORES));
+    EXPECT_FALSE(table->isEnteringName()) << "a daily game opened the name entry";
+    EXPECT_FALSE(table->isVisible());
     EXPECT_EQ(u->getScore(0), -1) << "a daily game entered the top ten";
     EXPECT_TRUE(d.g()->getDailyPanel()->isVisible());
     const DailyDay* rec = d.g()->getDailyStore()->record().find(day);
