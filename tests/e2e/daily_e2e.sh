@@ -128,6 +128,24 @@ d=$(differ panel-empty daily-playing 24 21 338 440)
 # The game belongs to the day it started on, even across midnight.
 AFTER=$(date -u +%F)
 [ "$AFTER" != "$DAY" ] && echo "note: UTC midnight passed while starting; the game is $DAY's"
+# The live board is the date's: rows 1 to 4 of the screenshot (each cell
+# averaged to one pixel, its colour told by its hue) against the replay's
+# first board. Nothing has been pushed yet half a second in.
+live_rows() {
+    timeout -k 2 20 /usr/bin/convert "$ART/$1.png" -crop 338x104+24+332 +repage -scale '13x4!' -depth 8 txt:- |
+        sed -n 's/^\([0-9]*\),\([0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4 \5/p' |
+        awk '{r=$3; g=$4; b=$5; c=(r>150&&g>130&&b<120)?3:(r>g&&r>b)?0:(b>r&&b>g)?1:2; row[$2]=row[$2] c}
+             END{print row[0] "/" row[1] "/" row[2] "/" row[3]}'
+}
+replay_rows() {
+    printf 'start 1\n' | "$REPLAY" --daily "$1" --ticks 2 - | sed -n 2p | sed 's/.*cells=//; s/ .*//' | cut -d/ -f13-16
+}
+LIVE=$(live_rows daily-playing)
+if [ "$LIVE" = "$(replay_rows "$DAY")" ] || { [ "$AFTER" != "$DAY" ] && [ "$LIVE" = "$(replay_rows "$AFTER")" ]; }; then
+    pass "the live daily board is quadrill_replay --daily $DAY's first board ($LIVE)"
+else
+    fail "live board $LIVE is not --daily $DAY's $(replay_rows "$DAY")"
+fi
 key 0            # level skip to 12: the stack tops out in about 20 s
 away
 wait_panel_after_game 90 1 || die "the daily game did not end with a record line for $DAY"
