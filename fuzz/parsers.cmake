@@ -1,6 +1,6 @@
 # libFuzzer binaries for the other parsers: the asset list (tokenizer and
-# reader), the image-archive reader, the settings file.
-foreach(pair asset_list:quadrill_app archive:quadrill_app settings:quadrill_platform)
+# reader), the image-archive reader, the settings file, the daily record.
+foreach(pair asset_list:quadrill_app archive:quadrill_app settings:quadrill_platform daily_record:quadrill_game)
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 what)
   list(GET pair 1 lib)
