@@ -69,6 +69,9 @@ void QuadrillCanvas::construct(uint32_t seedTick) {
 }
 
 QuadrillCanvas::~QuadrillCanvas() {
+    delete recording;
+    delete finishedRecord;
+    delete playback;
     releaseBoardSprites();
     if (gameOverPicture) gameOverPicture->release();
     if (levelCompletePicture) levelCompletePicture->release();

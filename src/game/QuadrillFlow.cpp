@@ -56,6 +56,8 @@ int QuadrillCanvas::getShownScore() {
 
 void QuadrillCanvas::tick() {
     SyncLock s(this);
+    if (playback && !playbackEnded) applyPlaybackInputs();
+    ticking = true;
     // 1. The score display runs up to the score and never past it.
     Sprite* sd = getSprite(S_SCORE);
     if (sd && sd->isInstanceOf("NumberSprite")) {
@@ -136,7 +138,7 @@ void QuadrillCanvas::tick() {
         case BONUS_INTRO:
             if (--stateTimer <= 0) {
                 newBoard();
-                bonusStart = currentTime();
+                bonusStart = ruleTime();
                 gameState = PLAYING;
                 if (Sprite* p = getSprite(S_BONUS_INTRO)) {
                     p->setVisible(false);
@@ -158,6 +160,12 @@ void QuadrillCanvas::tick() {
     // the frame counter.
     syncKeyMarks();
     GameCanvas::tick();
+    ticking = false;
+    // One tick past the recorded end without an end: not the recorded game.
+    if (playback && !playbackEnded && frameCount - playFrame0 > playback->ticks) {
+        playbackEnded = true;
+        playbackMismatch = true;
+    }
 }
 
 void QuadrillCanvas::settlePass() {
@@ -175,7 +183,7 @@ void QuadrillCanvas::playingStep() {
     cyclerStep();
     settlePass();
     if (bonusStage) {
-        int elapsed = int32_t(currentTime() - bonusStart);
+        int elapsed = int32_t(ruleTime() - bonusStart);
         int secs = elapsed / 1000;
         setDisplay(S_ROWS, BONUS_SECONDS - secs);
         if (secs >= BONUS_SECONDS) {
@@ -301,6 +309,7 @@ void QuadrillCanvas::sweepStep() {
 void QuadrillCanvas::startGame() {
     SyncLock s(this);
     if (!hasBoard()) return;
+    beginRecording();
     if (ButtonSprite* b = button(S_START)) b->setState(0);
     if (ButtonSprite* b = button(S_PAUSE)) b->setState(1);
     showInfo(false);
@@ -308,10 +317,11 @@ void QuadrillCanvas::startGame() {
     showBoard(true);
     gameState = PLAYING;
     bonusStage = false;
-    int start = settings::read(user.get(), settings::START_LEVEL);
+    int start = playback ? playback->start.startLevel : settings::read(user.get(), settings::START_LEVEL);
     // A damaged setting must not reach outside the level table.
     if (start < 1) start = 1;
     if (start > kMaxStartLevel) start = kMaxStartLevel;
+    if (recording) recording->start.startLevel = start;
     level = start - 1;
     score = level == 3 ? 50000 : level == 7 ? 200000 : 0;
     rowsLeft = 1;
@@ -335,7 +345,10 @@ void QuadrillCanvas::endGame() {
     if (gameOverPicture) gameOverPicture->setVisible(false);
     // A game ended from the menu during a bonus stage leaves no label behind.
     if (Sprite* p = getSprite(S_BONUS_LABEL)) p->setVisible(false);
-    if (highScorePanel) highScorePanel->offerScore(level, score);
+    bool played = playback != nullptr;
+    endRecording();
+    // A played-back game is not the player's score.
+    if (highScorePanel && !played) highScorePanel->offerScore(level, score);
     showHighScores(true);
     showBoard(false);
     if (Sprite* p = getSprite(S_PAUSE_PICTURE)) p->setVisible(false);
@@ -425,4 +438,11 @@ bool QuadrillCanvas::handleKey(int key) {
     return queueNavigation(navigationOf(key), state, key);
 }
 
-bool QuadrillCanvas::keyDown(Event*, int key) { return handleKey(key); }
+bool QuadrillCanvas::keyDown(Event*, int key) {
+    if (!recordGames) return handleKey(key);
+    // Recorded and applied under the monitor, so no tick comes between.
+    SyncLock s(this);
+    if (playback) return true;
+    if (recording) recordInput(GameRecord::KEY, key, 0, 0, heldKeysNow());
+    return handleKey(key);
+}
