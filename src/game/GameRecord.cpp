@@ -197,7 +197,6 @@ bool read(const std::string& bytes, const std::string& expectedData, GameRecord*
         std::string line = bytes.substr(pos, eol - pos);
         pos = eol + 1;
         lineNo++;
-        if (pos > last) break;   // the checksum line
         auto damaged = [&]() { return fail("the replay file is damaged (line " + std::to_string(lineNo) + ")"); };
         if (!words(line, &w) || w.empty()) return damaged();
         const std::string& verb = w[0];

@@ -241,7 +241,7 @@ public:
     // The recorded game has ended (or ran past its recorded end).
     bool playbackDone() const { return playbackEnded; }
     // Ticks of the played-back game so far.
-    int playbackTicks() const { return frameCount - playFrame0; }
+    int playbackTicks() const { return playbackEnded ? playEndTicks : frameCount - playFrame0; }
     // Ends the playback; the game state stays as it is.
     void stopPlayback();
     // The clock as the rules read it: currentTime(), recorded; the recorded
@@ -405,7 +405,7 @@ protected:
     bool ticking = false;                  // inside tick()
     GameRecord* playback = nullptr;        // the game being played back (owned)
     size_t playInput = 0, playClock = 0;
-    int playFrame0 = 0;
+    int playFrame0 = 0, playEndTicks = 0;
     bool playbackMismatch = false, playbackEnded = false;
     // While a recorded key is applied: the keys it found held; -1 otherwise.
     int heldMask = -1;

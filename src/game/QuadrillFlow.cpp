@@ -164,6 +164,7 @@ void QuadrillCanvas::tick() {
     // One tick past the recorded end without an end: not the recorded game.
     if (playback && !playbackEnded && frameCount - playFrame0 > playback->ticks) {
         playbackEnded = true;
+        playEndTicks = frameCount - playFrame0;
         playbackMismatch = true;
     }
 }

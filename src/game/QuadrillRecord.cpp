@@ -62,6 +62,7 @@ void QuadrillCanvas::endRecording() {
         ticks -= playFrame0;
         if (!playbackEnded) {
             playbackEnded = true;
+            playEndTicks = ticks;
             if (ticks != playback->ticks || score != playback->score || level != playback->level) playbackMismatch = true;
         }
         return;
