@@ -23,7 +23,9 @@ public:
 // they were made, each call's values in one update of the file: the score
 // table is never half written, and no caller (the render thread holding the
 // canvas's monitor, say) waits for the disk. Reads see every write made so
-// far, stored or not.
+// far, stored or not. addScore alone writes at once, on the caller's thread:
+// it must read the table as stored (another running copy may have added to
+// it) and write the result in the same update.
 class User : public lang::Object {
 public:
     User();
@@ -70,7 +72,7 @@ private:
     bool quit;
 
     ScoreEntry* entry(int i);
-    void writeTable();
+    void setTable(const std::vector<lang::Ref<ScoreEntry>>& table);
     // The newest unwritten change of a value, if any.
     bool pendingChange(const lang::String& name, plat::RegChange* out);
     static unsigned writerMain(void* self);
