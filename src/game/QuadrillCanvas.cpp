@@ -2,6 +2,8 @@
 #include "game/QuadrillCanvas.h"
 
 #include "app/User.h"
+#include "game/HighScoreSprite.h"
+#include "game/ReplayStore.h"
 #include "gfx/Frame.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
@@ -72,6 +74,9 @@ QuadrillCanvas::~QuadrillCanvas() {
     delete recording;
     delete finishedRecord;
     delete playback;
+    // The panel outlives this part of the canvas; the store waits for its writes.
+    if (highScorePanel) highScorePanel->setReplayStore(nullptr);
+    delete replayStore;
     releaseBoardSprites();
     if (gameOverPicture) gameOverPicture->release();
     if (levelCompletePicture) levelCompletePicture->release();

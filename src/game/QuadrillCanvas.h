@@ -17,6 +17,7 @@ class HighScoreSprite;
 class KeyMarkSprite;
 class NumberSprite;
 class OptionsSprite;
+class ReplayStore;
 class Sprite;
 
 class QuadrillCanvas : public GameCanvas {
@@ -225,8 +226,12 @@ public:
     void setRecording(bool on);
     bool isRecording() const { return recordGames; }
     // Under the monitor, when a recorded game ends; the canvas keeps the
-    // last one (lastRecord).
+    // last one (lastRecord). With a replay store it becomes last.qrp and the
+    // score panel's offered replay.
     virtual void gameRecorded(const GameRecord& record);
+    // Where replays are kept (the canvas owns it); before setAssets.
+    void setReplayStore(ReplayStore* store);
+    ReplayStore* getReplayStore() const { return replayStore; }
     const GameRecord* lastRecord() const { return finishedRecord; }
     // Starts the recorded game: its starting state, then startGame. From
     // then on each tick first applies the inputs recorded before it, the
@@ -399,6 +404,7 @@ protected:
 
     // Recording and playback.
     bool recordGames = false;
+    ReplayStore* replayStore = nullptr;
     GameRecord* recording = nullptr;       // the game being recorded (owned)
     GameRecord* finishedRecord = nullptr;  // the last recorded game (owned)
     int recordFrame0 = 0;                  // frameCount at its start

@@ -2,6 +2,8 @@
 // state it started from, its inputs by tick, its clock readings.
 #include "game/QuadrillCanvas.h"
 
+#include "game/HighScoreSprite.h"
+#include "game/ReplayStore.h"
 #include "gfx/Event.h"
 
 #include <cstdio>
@@ -17,7 +19,20 @@ void QuadrillCanvas::setRecording(bool on) {
     }
 }
 
-void QuadrillCanvas::gameRecorded(const GameRecord&) {}
+void QuadrillCanvas::gameRecorded(const GameRecord& record) {
+    if (!replayStore) return;
+    std::string bytes = replayfile::write(record, replayStore->program(), replayStore->data());
+    replayStore->saveLast(bytes);
+    if (highScorePanel) highScorePanel->offerReplay(bytes);
+}
+
+void QuadrillCanvas::setReplayStore(ReplayStore* store) {
+    SyncLock s(this);
+    if (store == replayStore) return;
+    delete replayStore;
+    replayStore = store;
+    if (highScorePanel) highScorePanel->setReplayStore(store);
+}
 
 int QuadrillCanvas::heldKeysNow() {
     int mask = 0;

@@ -184,6 +184,7 @@ void QuadrillCanvas::setAssets(lang::ImageArray* images, lang::ObjectArray* soun
             if (I(8)) hsNumber->setImage(I(8));
             hs->setNumbers(hsNumber);
             hsNumber->release();
+            hs->setReplayStore(replayStore);
             hs->setVisible(false);
             hs->rebuild();
             putSprite(S_HIGH_SCORES, hs);

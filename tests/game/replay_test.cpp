@@ -5,7 +5,12 @@
 // gives the recorded end.
 #include "Replay.h"
 #include "game/GameRecord.h"
+#include "app/User.h"
+#include "game/HighScoreSprite.h"
 #include "game/QuadrillCanvas.h"
+#include "game/ReplayStore.h"
+#include "platform/Files.h"
+#include "sprite/Sprite.h"
 #include "platform/Messages.h"
 
 #include <gtest/gtest.h>
@@ -249,5 +254,93 @@ TEST(RecordedGame, TheReplayProgramPlaysAFile) {
     EXPECT_NE(out.find("truncated"), std::string::npos) << out;
     EXPECT_EQ(run(prog + dir + "/missing.qrp 2>&1", &out), 2);
     for (const std::string& f : {good, changed, bad}) std::remove(f.c_str());
+    rmdir(dir.c_str());
+}
+
+namespace {
+
+void clickMiddle(replay::Replay& r, int sprite) {
+    Sprite* s = r.game()->getSprite(sprite);
+    ASSERT_NE(s, nullptr);
+    lang::Rectangle b = *s->getBounds();
+    r.click(b.x + b.width / 2, b.y + b.height / 2);
+}
+
+std::vector<std::string> replayFiles(const std::string& dir) {
+    std::vector<std::string> names = plat::filesIn(dir, ".qrp");
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(ReplayStore, TopTenEntriesKeepTheirReplaysAndOnlyThem) {
+    std::string dir = tempDir();
+    ASSERT_FALSE(dir.empty());
+    replay::Replay r(config(55, 1));
+    ASSERT_TRUE(r.configured());
+    ReplayCanvas* g = r.game();
+    g->setRecording(true);
+    g->setReplayStore(new ReplayStore(dir + "/replays", "test", r.dataDigest()));
+    uint32_t pick = 99;
+    for (int game = 0; game < 13; game++) {
+        SCOPED_TRACE("game " + std::to_string(game));
+        r.step();
+        r.pressStart();
+        ASSERT_EQ(g->getGameState(), Q::PLAYING);
+        r.key('4');
+        // Some points of its own, then the menu's end.
+        for (int t = 0; t < 20 * game; t++) {
+            pick = pick * 1103515245u + 12345u;
+            int c = 0, row = 1;
+            if (t % 2 == 0 && goodCell(g, pick >> 8, &c, &row))
+                r.click(g->getBoardLeft() + c * g->getCellSize() + 2, g->getBoardBottom() - row * g->getCellSize() - 2);
+            r.step();
+        }
+        clickMiddle(r, Q::S_MENU_BUTTON);
+        clickMiddle(r, Q::S_END_GAME);
+        ASSERT_EQ(g->getGameState(), Q::TITLE);
+        int score = g->getScore();
+        bool entering = static_cast<HighScoreSprite*>(g->getSprite(Q::S_HIGH_SCORES))->isNameEntry();
+        if (entering) {
+            r.key('A' + game);
+            r.key(13);
+        }
+        g->getReplayStore()->flush();
+        // last.qrp is this game, whatever its score.
+        std::string bytes, why;
+        ASSERT_TRUE(plat::readFileLimited(dir + "/replays/last.qrp", replayfile::MAX_BYTES, &bytes, &why)) << why;
+        GameRecord last;
+        ASSERT_TRUE(replayfile::read(bytes, r.dataDigest(), &last, nullptr, &why)) << why;
+        EXPECT_EQ(last.score, score);
+        // The folder holds last.qrp and exactly the table's replays, each
+        // of its own entry's game.
+        User* u = g->getUser();
+        std::vector<std::string> expected{"last.qrp"};
+        for (int i = 0; i < User::kTableSize; i++) {
+            std::string name = u->getScoreReplay(i).text();
+            if (u->getScore(i) < 0) {
+                EXPECT_EQ(name, "");
+                continue;
+            }
+            ASSERT_FALSE(name.empty()) << "entry " << i;
+            expected.push_back(name);
+            GameRecord entry;
+            ASSERT_TRUE(plat::readFileLimited(dir + "/replays/" + name, replayfile::MAX_BYTES, &bytes, &why)) << why;
+            ASSERT_TRUE(replayfile::read(bytes, r.dataDigest(), &entry, nullptr, &why)) << why;
+            EXPECT_EQ(entry.score, u->getScore(i)) << "entry " << i;
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(replayFiles(dir + "/replays"), expected);
+    }
+    EXPECT_EQ(replayFiles(dir + "/replays").size(), size_t(User::kTableSize + 1));
+    // A reset takes every entry's replay with it, but not the last game.
+    g->getUser()->clearScores();
+    g->getReplayStore()->keepOnly({});
+    g->getReplayStore()->flush();
+    EXPECT_EQ(replayFiles(dir + "/replays"), std::vector<std::string>{"last.qrp"});
+    g->setReplayStore(nullptr);
+    plat::removeFile(dir + "/replays/last.qrp");
+    rmdir((dir + "/replays").c_str());
     rmdir(dir.c_str());
 }
