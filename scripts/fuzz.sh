@@ -2,7 +2,8 @@
 # Builds the fuzzers with clang (libFuzzer, address and undefined-behaviour
 # sanitizers, every finding fatal) in build-fuzz and runs each for a short
 # time: the three picture decoders, the asset-list tokenizer and reader, the
-# image-archive reader, the settings file and the daily record. Seeds are the shipped assets
+# image-archive reader, the settings file, the replay file and the daily
+# record. Seeds are the shipped assets
 # (from the main build, or built here) plus the reproducers in fuzz/corpus/.
 # Any sanitizer report, crash, leak or an RSS above 512 MB fails the run.
 # Usage: scripts/fuzz.sh [seconds per fuzzer, default 20]
@@ -13,7 +14,7 @@ BUILD=${FUZZ_BUILD:-build-fuzz}
 JOBS=${JOBS:-$(nproc)}
 CONVERT=/usr/bin/convert   # the real ImageMagick, not a stand-in earlier on PATH
 # FUZZ_TARGETS picks some, e.g. "archive png".
-read -r -a TARGETS <<<"${FUZZ_TARGETS:-gif png jpeg asset_list archive settings daily_record}"
+read -r -a TARGETS <<<"${FUZZ_TARGETS:-gif png jpeg asset_list archive settings replay daily_record}"
 
 # Undefined behaviour aborts like any other finding: nothing is recoverable.
 SAN="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
@@ -31,7 +32,7 @@ fi
 
 SEEDS="$BUILD/seeds"
 rm -rf "$SEEDS"
-for t in gif png jpeg asset_list archive settings daily_record; do mkdir -p "$SEEDS/$t"; done
+for t in gif png jpeg asset_list archive settings replay daily_record; do mkdir -p "$SEEDS/$t"; done
 # Pictures: every shipped one, by kind.
 lib="$SEEDS/lib"
 mkdir -p "$lib"

@@ -3,6 +3,7 @@
 #include "platform/Registry.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 using lang::String;
@@ -115,6 +116,95 @@ plat::RegChange textChange(const char* name, const String& value) {
 
 }  // namespace
 
+namespace {
+
+using Table = std::vector<lang::Ref<ScoreEntry>>;
+
+// The table as open reads it: indexes compacted, a score of -1 or a value
+// of the wrong type counting as missing.
+Table readTable(const std::function<int(const String&, int)>& getInt,
+                const std::function<String(const String&, const String&)>& getString) {
+    Table t;
+    for (int i = 0; i < User::kTableSize; i++) {
+        int s = getInt(indexed(settings::SCORE, i), -1);
+        if (s == -1) continue;
+        t.push_back(lang::Ref<ScoreEntry>::adopt(
+            new ScoreEntry(getString(indexed(settings::SCORE_NAME, i), ""), s, getInt(indexed(settings::LEVEL, i), 0))));
+        t.back()->replay = getString(indexed(settings::REPLAY, i), "");
+    }
+    return t;
+}
+
+// The table held in a group of stored values, read as getInt and getString
+// read the store.
+Table tableOf(const std::vector<plat::RegChange>& values) {
+    auto find = [&values](const String& name) -> const plat::RegChange* {
+        for (const plat::RegChange& v : values)
+            if (v.name == name.text()) return &v;
+        return nullptr;
+    };
+    auto getInt = [&](const String& name, int def) {
+        const plat::RegChange* v = find(name);
+        if (!v || v->type != plat::REG_DWORD || v->data.size() != 4) return def;
+        int32_t n;
+        std::memcpy(&n, v->data.data(), 4);
+        return int(n);
+    };
+    auto getString = [&](const String& name, const String& def) {
+        const plat::RegChange* v = find(name);
+        if (!v || v->data.size() + 1 > 1023) return def;
+        size_t n = v->data.find('\0');
+        if (n == std::string::npos) n = v->data.size();
+        return String(v->data.c_str(), 0, int(n));
+    };
+    return readTable(getInt, getString);
+}
+
+// Before the first entry with a lower score (equal scores do not displace),
+// else at the end of a table that is not full. The index, or -1 when the
+// score does not enter.
+int insert(Table* t, const String& name, int level, int score, const String& replay) {
+    lang::Ref<ScoreEntry> e = lang::Ref<ScoreEntry>::adopt(new ScoreEntry(name, score, level));
+    e->replay = replay;
+    for (size_t i = 0; i < t->size(); i++) {
+        if ((*t)[i]->score < score) {
+            t->insert(t->begin() + long(i), e);
+            return int(i);
+        }
+    }
+    if (int(t->size()) >= User::kTableSize) return -1;
+    t->push_back(e);
+    return int(t->size()) - 1;
+}
+
+// The first ten entries, and no value left under a higher index: it would
+// come back as an entry at the next start.
+std::vector<plat::RegChange> tableChanges(const Table& t) {
+    std::vector<plat::RegChange> changes;
+    for (int i = 0; i < User::kTableSize; i++) {
+        if (i >= int(t.size())) {
+            for (const char* prefix : {settings::SCORE_NAME, settings::SCORE, settings::LEVEL, settings::REPLAY})
+                changes.push_back(plat::RegChange{indexed(prefix, i).text(), plat::REG_NONE, std::string()});
+            continue;
+        }
+        const ScoreEntry* e = t[size_t(i)].get();
+        String name = e->name;
+        // Far longer than any name the panel takes; the store refuses more.
+        if (size_t(name.length()) > plat::REG_MAX_TEXT) name = name.substring(0, int(plat::REG_MAX_TEXT));
+        changes.push_back(textChange(indexed(settings::SCORE_NAME, i).text(), name));
+        changes.push_back(intChange(indexed(settings::SCORE, i).text(), e->score));
+        changes.push_back(intChange(indexed(settings::LEVEL, i).text(), e->level));
+        // An entry without a replay leaves no name behind from the one before.
+        if (e->replay.length() > 0)
+            changes.push_back(textChange(indexed(settings::REPLAY, i).text(), e->replay));
+        else
+            changes.push_back(plat::RegChange{indexed(settings::REPLAY, i).text(), plat::REG_NONE, std::string()});
+    }
+    return changes;
+}
+
+}  // namespace
+
 // ---- settings
 
 void User::open(const String& appName) {
@@ -123,14 +213,8 @@ void User::open(const String& appName) {
     plat::regCloseKey(registryKey);
     registryKey = plat::regOpenKey(path.text());
     if (!registryKey) registryKey = plat::regCreateKey(path.text());
-    scores.removeAllElements();
-    for (int i = 0; i < kTableSize; i++) {
-        int s = getInt(indexed(settings::SCORE, i), -1);
-        if (s == -1) continue;
-        ScoreEntry* e = new ScoreEntry(getString(indexed(settings::SCORE_NAME, i), ""), s, getInt(indexed(settings::LEVEL, i), 0));
-        scores.addElement(e);
-        e->release();
-    }
+    setTable(readTable([this](const String& n, int d) { return getInt(n, d); },
+                       [this](const String& n, const String& d) { return getString(n, d); }));
 }
 
 int User::getInt(const String& name, int def) {
@@ -184,43 +268,41 @@ void User::deleteValue(const String& name) {
 
 ScoreEntry* User::entry(int i) { return static_cast<ScoreEntry*>(scores.elementAt(i)); }
 
-int User::addScore(const String& name, int level, int score) {
-    ScoreEntry* e = new ScoreEntry(name, score, level);
-    int at = -1;
-    for (int i = 0; i < scores.size(); i++) {
-        if (entry(i)->score < score) {
-            scores.insertElementAt(e, i);
-            at = i;
-            break;
-        }
-    }
-    if (at < 0) {
-        if (scores.size() >= kTableSize) {
-            e->release();
-            return -1;
-        }
-        scores.addElement(e);
-        at = scores.size() - 1;
-    }
-    e->release();
-    writeTable();
-    return at;
+void User::setTable(const std::vector<lang::Ref<ScoreEntry>>& table) {
+    lang::SyncLock s(&scores);
+    scores.removeAllElements();
+    for (const lang::Ref<ScoreEntry>& e : table) scores.addElement(e.get());
 }
 
-// The whole table in one update: a crash leaves the old table or the new
-// one, never a mixture.
-void User::writeTable() {
-    std::vector<plat::RegChange> changes;
-    for (int i = 0; i < scores.size() && i < kTableSize; i++) {
-        ScoreEntry* e = entry(i);
-        String name = e->name;
-        // Far longer than any name the panel takes; the store refuses more.
-        if (size_t(name.length()) > plat::REG_MAX_TEXT) name = name.substring(0, int(plat::REG_MAX_TEXT));
-        changes.push_back(textChange(indexed(settings::SCORE_NAME, i).text(), name));
-        changes.push_back(intChange(indexed(settings::SCORE, i).text(), e->score));
-        changes.push_back(intChange(indexed(settings::LEVEL, i).text(), e->level));
+// Another running copy may have added scores since this one read the table:
+// the entry goes into the table as stored now, and that table is written
+// back in the same update under the store's lock, so neither copy's scores
+// are lost. Memory then holds that table, the entry that fell off a full one
+// included (only ten are ever stored).
+int User::addScore(const String& name, int level, int score, const String& replay) {
+    flush();   // our own earlier writes (a cleared table, say) come first
+    Table table;
+    int at = -1;
+    bool decided = false;
+    if (registryKey) {
+        plat::regTransact(registryKey, [&](const std::vector<plat::RegChange>& values,
+                                           std::vector<plat::RegChange>* changes) {
+            table = tableOf(values);
+            at = insert(&table, name, level, score, replay);
+            decided = true;
+            if (at < 0) return int(plat::REG_NOT_FOUND);   // nothing to write
+            *changes = tableChanges(table);
+            return int(plat::REG_OK);
+        });
     }
-    writeGroup(std::move(changes));
+    if (!decided) {
+        // No store to be read: the table in memory is all there is.
+        for (int i = 0; i < scores.size(); i++) table.push_back(lang::Ref<ScoreEntry>(entry(i)));
+        at = insert(&table, name, level, score, replay);
+        if (at < 0) return -1;
+    }
+    setTable(table);
+    return at;
 }
 
 String* User::getScoreName(int i) {
@@ -232,12 +314,14 @@ int User::getScoreLevel(int i) { return i < scores.size() ? entry(i)->level : 0;
 
 int User::getScore(int i) { return i < scores.size() ? entry(i)->score : -1; }
 
+String User::getScoreReplay(int i) { return i >= 0 && i < scores.size() ? entry(i)->replay : String(); }
+
 // Every index of the stored table goes, not only those loaded into memory:
 // a value left under a higher index would come back as a score at the next start.
 void User::clearScores() {
     std::vector<plat::RegChange> changes;
     for (int i = 0; i < kTableSize; i++)
-        for (const char* prefix : {settings::SCORE_NAME, settings::SCORE, settings::LEVEL})
+        for (const char* prefix : {settings::SCORE_NAME, settings::SCORE, settings::LEVEL, settings::REPLAY})
             changes.push_back(plat::RegChange{indexed(prefix, i).text(), plat::REG_NONE, std::string()});
     writeGroup(std::move(changes));
     scores.removeAllElements();

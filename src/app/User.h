@@ -17,13 +17,17 @@ public:
     lang::String name;
     int score;
     int level;
+    // The file name of the entry's replay in the replay folder; empty for none.
+    lang::String replay;
 };
 
 // Writes reach the store on a writer thread of this object, in the order
 // they were made, each call's values in one update of the file: the score
 // table is never half written, and no caller (the render thread holding the
 // canvas's monitor, say) waits for the disk. Reads see every write made so
-// far, stored or not.
+// far, stored or not. addScore alone writes at once, on the caller's thread:
+// it must read the table as stored (another running copy may have added to
+// it) and write the result in the same update.
 class User : public lang::Object {
 public:
     User();
@@ -39,7 +43,10 @@ public:
     virtual lang::String getString(const lang::String& name, const lang::String& def);
     virtual void setString(const lang::String& name, const lang::String& value);
     virtual void deleteValue(const lang::String& name);
-    virtual int addScore(const lang::String& name, int level, int score);
+    // replay: the entry's replay file name (REPLAY<i>), empty for none.
+    virtual int addScore(const lang::String& name, int level, int score, const lang::String& replay = lang::String());
+    // Entry i's replay file name; empty for none.
+    virtual lang::String getScoreReplay(int i);
     virtual lang::String* getScoreName(int i);
     virtual int getScoreLevel(int i);
     virtual int getScore(int i);
@@ -70,7 +77,7 @@ private:
     bool quit;
 
     ScoreEntry* entry(int i);
-    void writeTable();
+    void setTable(const std::vector<lang::Ref<ScoreEntry>>& table);
     // The newest unwritten change of a value, if any.
     bool pendingChange(const lang::String& name, plat::RegChange* out);
     static unsigned writerMain(void* self);

@@ -185,9 +185,10 @@ bool DailyRecord::fromText(const std::string& text) {
 DailyStore::DailyStore(const std::string& path) : file(path) {}
 
 void DailyStore::load() {
+    // In memory only: the record is what this session made.
+    if (file.empty()) return;
     rec = DailyRecord();
     blocked = false;
-    if (file.empty()) return;
     std::string text;
     bool missing = false;
     bool read = plat::readDataFile(file, kMaxBytes, &text, &missing);

@@ -61,7 +61,8 @@ public:
     // An empty path keeps the record in memory only (replays, tests).
     explicit DailyStore(const std::string& path);
     DailyRecord& record() { return rec; }
-    // Reads the file (again). A damaged file is moved aside.
+    // Reads the file (again); without a file the record stays as it is. A
+    // damaged file is moved aside.
     void load();
     // Writes the file atomically; false on failure (reported).
     bool save();

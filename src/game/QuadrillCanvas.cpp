@@ -3,6 +3,8 @@
 
 #include "app/User.h"
 #include "game/DailyRecord.h"
+#include "game/HighScoreSprite.h"
+#include "game/ReplayStore.h"
 #include "gfx/Frame.h"
 #include "platform/DataFile.h"
 #include "platform/Process.h"
@@ -73,12 +75,18 @@ void QuadrillCanvas::construct(uint32_t seedTick) {
     for (int& f : contextFocus) f = F_NONE;
     dailyGame = false;
     dailyDay = 0;
-    sweepParity = 0;
     dailyStore = new DailyStore(std::string());
     dailyPanel = nullptr;
 }
 
 QuadrillCanvas::~QuadrillCanvas() {
+    delete recording;
+    delete finishedRecord;
+    delete playback;
+    // The panel outlives this part of the canvas; the store waits for its writes.
+    if (highScorePanel) highScorePanel->setReplayStore(nullptr);
+    delete dailyReplays;
+    delete replayStore;
     releaseBoardSprites();
     if (gameOverPicture) gameOverPicture->release();
     if (levelCompletePicture) levelCompletePicture->release();

@@ -3,6 +3,7 @@
 // table of a GameCanvas.
 #pragma once
 #include "app/GameCanvas.h"
+#include "game/GameRecord.h"
 #include "lang/Arrays.h"
 #include "lang/Random.h"
 #include "lang/String.h"
@@ -19,6 +20,7 @@ class HighScoreSprite;
 class KeyMarkSprite;
 class NumberSprite;
 class OptionsSprite;
+class ReplayStore;
 class Sprite;
 
 class QuadrillCanvas : public GameCanvas {
@@ -207,10 +209,13 @@ public:
     // Puts today's share line on the clipboard and says so on the panel.
     // Not under the monitor (the clipboard is the main thread's).
     void copyDailyLine();
-    // Where the day's best replay will be kept once replays are stored:
-    // called when a daily game ends, after the record is saved. isBest: the
-    // game is the day's new best. Nothing yet.
+    // Called when a daily game ends, after the record is saved and the game's
+    // recording is done. isBest: the day's new best, whose replay is then
+    // kept as daily/<date>.qrp in the replay folder.
     virtual void onDailyGameEnded(const std::string& date, int score, int level, bool isBest);
+    // The replay file of a day's best daily game; "" without a replay store.
+    std::string dailyReplayPath(const std::string& date);
+    ReplayStore* getDailyReplays() const { return dailyReplays; }
     // The share line for today.
     std::string dailyShareLine();
     bool isDailyGame() const { return dailyGame; }
@@ -251,6 +256,41 @@ public:
     void handleMouseDown(Event* e);
     void handleMouseMove(Event* e);
     void handleMouseUp(Event* e);
+    // The handler of a mouse event or a queued keyboard-play key.
+    void routeEvent(Event* e);
+
+    // ---- recording and playback (QuadrillRecord.cpp)
+    // From the next game on, every game is recorded (GameRecord) and handed
+    // to gameRecorded at its end.
+    void setRecording(bool on);
+    bool isRecording() const { return recordGames; }
+    // Under the monitor, when a recorded game ends; the canvas keeps the
+    // last one (lastRecord). With a replay store it becomes last.qrp and the
+    // score panel's offered replay.
+    virtual void gameRecorded(const GameRecord& record);
+    // Where replays are kept (the canvas owns it); before setAssets.
+    void setReplayStore(ReplayStore* store);
+    ReplayStore* getReplayStore() const { return replayStore; }
+    const GameRecord* lastRecord() const { return finishedRecord; }
+    // Starts the recorded game: its starting state, then startGame. From
+    // then on each tick first applies the inputs recorded before it, the
+    // rules read the recorded clock and no other input reaches the game.
+    // False when there is no board.
+    bool startPlayback(const GameRecord& record);
+    bool isPlayingBack() const { return playback != nullptr; }
+    // The game went otherwise than recorded (an input or clock reading at
+    // another tick, or an end at another tick or score): this program's
+    // rules or data differ from the recording's.
+    bool playbackDiverged() const { return playbackMismatch; }
+    // The recorded game has ended (or ran past its recorded end).
+    bool playbackDone() const { return playbackEnded; }
+    // Ticks of the played-back game so far.
+    int playbackTicks() const { return playbackEnded ? playEndTicks : frameCount - playFrame0; }
+    // Ends the playback; the game state stays as it is.
+    void stopPlayback();
+    // The clock as the rules read it: currentTime(), recorded; the recorded
+    // reading during playback.
+    uint32_t ruleTime();
 
     // ---- state, for the panels, the replay tool and tests
     bool hasBoard() const { return boardRows > 0; }
@@ -342,11 +382,11 @@ protected:
     // The daily board: whether the running game is one, and its day.
     bool dailyGame;
     int dailyDay;
-    // 0, or for a daily game the frame counter's parity at its start, so
-    // its sweep runs on the same ticks of the game wherever it started.
-    int sweepParity;
     DailyStore* dailyStore;     // owned
     DailySprite* dailyPanel;    // typed view of the sprite table
+    // The days' best replays, in the replay folder's "daily" folder (out of
+    // reach of the top ten's clean-up); made on first use, owned.
+    ReplayStore* dailyReplays = nullptr;
 
     // Sprites inside the board container (each holds a reference).
     AnimateSprite* gameOverPicture;
@@ -409,6 +449,29 @@ protected:
     bool queueNavigation(int nav, int state, int key);
     void centreCursor();
     void hideKeyMarks();
+
+    // Recording and playback.
+    bool recordGames = false;
+    ReplayStore* replayStore = nullptr;
+    GameRecord* recording = nullptr;       // the game being recorded (owned)
+    GameRecord* finishedRecord = nullptr;  // the last recorded game (owned)
+    int recordFrame0 = 0;                  // frameCount at its start
+    bool ticking = false;                  // inside tick()
+    GameRecord* playback = nullptr;        // the game being played back (owned)
+    size_t playInput = 0, playClock = 0;
+    int playFrame0 = 0, playEndTicks = 0;
+    bool playbackMismatch = false, playbackEnded = false;
+    // While a recorded key is applied: the keys it found held; -1 otherwise.
+    int heldMask = -1;
+    // While a recorded key is applied: the keyboard-play work it queues was
+    // recorded as its own event, so it is not queued again.
+    bool applyingRecorded = false;
+    void recordInput(int kind, int id, int x, int y, int key);
+    void beginRecording();
+    void endRecording();
+    void applyPlaybackInputs();
+    // The held-key mask the key hook sees now.
+    int heldKeysNow();
 
 private:
     void construct(uint32_t seedTick);

@@ -4,7 +4,9 @@
 
 #include "game/DailyRecord.h"
 #include "game/DailySprite.h"
+#include "game/GameRecord.h"
 #include "game/HighScoreSprite.h"
+#include "game/ReplayStore.h"
 #include "platform/Clipboard.h"
 #include "platform/DataFile.h"
 #include "sprite/ButtonSprite.h"
@@ -34,7 +36,9 @@ void QuadrillCanvas::startDailyGame() {
     closeSteps = 0;
     burstDivider = 3;
     scoreStep = 1;
-    sweepParity = frameCount % 2;
+    // The sweep runs on even frames: a daily game starts on one, so its
+    // sweep falls on the same ticks of the game wherever it started.
+    if (frameCount % 2 != 0) frameCount++;
     beginGame(true);
 }
 
@@ -81,4 +85,14 @@ void QuadrillCanvas::endDailyGame() {
     onDailyGameEnded(DailyRecord::dateText(dailyDay), score, level, best);
 }
 
-void QuadrillCanvas::onDailyGameEnded(const std::string&, int, int, bool) {}
+void QuadrillCanvas::onDailyGameEnded(const std::string& date, int, int, bool isBest) {
+    if (!isBest || !replayStore || !finishedRecord) return;
+    if (!dailyReplays) dailyReplays = new ReplayStore(replayStore->folder() + "/daily", replayStore->program(), replayStore->data());
+    dailyReplays->saveAs(date + ".qrp", replayfile::write(*finishedRecord, replayStore->program(), replayStore->data()));
+}
+
+std::string QuadrillCanvas::dailyReplayPath(const std::string& date) {
+    SyncLock s(this);
+    if (!replayStore) return std::string();
+    return replayStore->folder() + "/daily/" + date + ".qrp";
+}

@@ -57,6 +57,8 @@ int QuadrillCanvas::getShownScore() {
 
 void QuadrillCanvas::tick() {
     SyncLock s(this);
+    if (playback && !playbackEnded) applyPlaybackInputs();
+    ticking = true;
     // 1. The score display runs up to the score and never past it.
     Sprite* sd = getSprite(S_SCORE);
     if (sd && sd->isInstanceOf("NumberSprite")) {
@@ -102,7 +104,7 @@ void QuadrillCanvas::tick() {
             playingStep();
             break;
         case LEVEL_SWEEP:
-            if ((frameCount + sweepParity) % 2 == 0) sweepStep();
+            if (frameCount % 2 == 0) sweepStep();
             break;
         case SWEEP_DONE:
             if (--stateTimer <= 0) {
@@ -137,7 +139,7 @@ void QuadrillCanvas::tick() {
         case BONUS_INTRO:
             if (--stateTimer <= 0) {
                 newBoard();
-                bonusStart = currentTime();
+                bonusStart = ruleTime();
                 gameState = PLAYING;
                 if (Sprite* p = getSprite(S_BONUS_INTRO)) {
                     p->setVisible(false);
@@ -159,6 +161,13 @@ void QuadrillCanvas::tick() {
     // the frame counter.
     syncKeyMarks();
     GameCanvas::tick();
+    ticking = false;
+    // One tick past the recorded end without an end: not the recorded game.
+    if (playback && !playbackEnded && frameCount - playFrame0 > playback->ticks) {
+        playbackEnded = true;
+        playEndTicks = frameCount - playFrame0;
+        playbackMismatch = true;
+    }
 }
 
 void QuadrillCanvas::settlePass() {
@@ -176,7 +185,7 @@ void QuadrillCanvas::playingStep() {
     cyclerStep();
     settlePass();
     if (bonusStage) {
-        int elapsed = int32_t(currentTime() - bonusStart);
+        int elapsed = int32_t(ruleTime() - bonusStart);
         int secs = elapsed / 1000;
         setDisplay(S_ROWS, BONUS_SECONDS - secs);
         if (secs >= BONUS_SECONDS) {
@@ -299,17 +308,14 @@ void QuadrillCanvas::sweepStep() {
 
 // ---- games
 
-void QuadrillCanvas::startGame() {
-    SyncLock s(this);
-    sweepParity = 0;
-    beginGame(false);
-}
+void QuadrillCanvas::startGame() { beginGame(false); }
 
 void QuadrillCanvas::beginGame(bool daily) {
     SyncLock s(this);
     if (!hasBoard()) return;
     dailyGame = daily;
     showDaily(false);
+    beginRecording();
     if (ButtonSprite* b = button(S_START)) b->setState(0);
     if (ButtonSprite* b = button(S_DAILY)) b->setState(0);
     if (ButtonSprite* b = button(S_PAUSE)) b->setState(1);
@@ -319,10 +325,12 @@ void QuadrillCanvas::beginGame(bool daily) {
     gameState = PLAYING;
     bonusStage = false;
     // The daily game is the same for everyone: level 1, whatever the setting.
-    int start = daily ? 1 : settings::read(user.get(), settings::START_LEVEL);
+    int start = playback ? playback->start.startLevel
+                         : daily ? 1 : settings::read(user.get(), settings::START_LEVEL);
     // A damaged setting must not reach outside the level table.
     if (start < 1) start = 1;
     if (start > kMaxStartLevel) start = kMaxStartLevel;
+    if (recording) recording->start.startLevel = start;
     level = start - 1;
     score = level == 3 ? 50000 : level == 7 ? 200000 : 0;
     rowsLeft = 1;
@@ -347,11 +355,15 @@ void QuadrillCanvas::endGame() {
     if (gameOverPicture) gameOverPicture->setVisible(false);
     // A game ended from the menu during a bonus stage leaves no label behind.
     if (Sprite* p = getSprite(S_BONUS_LABEL)) p->setVisible(false);
-    if (dailyGame) {
+    bool played = playback != nullptr;
+    endRecording();
+    if (dailyGame && !played) {
         // Daily games keep their own record, not a place in the top ten.
         endDailyGame();
     } else {
-        if (highScorePanel) highScorePanel->offerScore(level, score);
+        dailyGame = false;
+        // A played-back game is not the player's score.
+        if (highScorePanel && !played) highScorePanel->offerScore(level, score);
         showHighScores(true);
     }
     showBoard(false);
@@ -450,4 +462,11 @@ bool QuadrillCanvas::handleKey(int key) {
     return queueNavigation(navigationOf(key), state, key);
 }
 
-bool QuadrillCanvas::keyDown(Event*, int key) { return handleKey(key); }
+bool QuadrillCanvas::keyDown(Event*, int key) {
+    if (!recordGames) return handleKey(key);
+    // Recorded and applied under the monitor, so no tick comes between.
+    SyncLock s(this);
+    if (playback) return true;
+    if (recording) recordInput(GameRecord::KEY, key, 0, 0, heldKeysNow());
+    return handleKey(key);
+}

@@ -45,7 +45,11 @@ Event* pointerEvent(int id, int x, int y, Event* cause) {
 
 // ---- main thread
 
-bool QuadrillCanvas::keyIsDown(int vk) { return plat::getKeyState(vk) < 0; }
+bool QuadrillCanvas::keyIsDown(int vk) {
+    // A recorded key sees the keys that were held when it was recorded.
+    if (heldMask >= 0) return (heldMask & GameRecord::heldBit(vk)) != 0;
+    return plat::getKeyState(vk) < 0;
+}
 
 int QuadrillCanvas::navigationOf(int key) {
     // Ctrl and Alt combinations belong to the window layer and the desktop.
@@ -83,7 +87,8 @@ bool QuadrillCanvas::queueNavigation(int nav, int state, int key) {
     Event* e = new Event(this, this, KEY_PRESS);
     e->key = key;
     e->x = nav;
-    queueEvent(e);
+    // A recorded key's queued work was recorded as an event of its own.
+    if (!applyingRecorded) queueEvent(e);
     e->release();
     return true;
 }

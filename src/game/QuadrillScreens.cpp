@@ -20,6 +20,8 @@
 #include "sprite/NumberSprite.h"
 #include "sprite/Sprite.h"
 
+#include <optional>
+
 using lang::Rectangle;
 using lang::String;
 using lang::SyncLock;
@@ -184,6 +186,7 @@ void QuadrillCanvas::setAssets(lang::ImageArray* images, lang::ObjectArray* soun
             if (I(8)) hsNumber->setImage(I(8));
             hs->setNumbers(hsNumber);
             hsNumber->release();
+            hs->setReplayStore(replayStore);
             hs->setVisible(false);
             hs->rebuild();
             putSprite(S_HIGH_SCORES, hs);
@@ -339,6 +342,29 @@ bool QuadrillCanvas::activeHit(int index, int x, int y) {
 bool QuadrillCanvas::dispatchEvent() {
     Event* e = currentEvent;
     if (!e) return true;
+    if (!recordGames) {
+        routeEvent(e);
+        return true;
+    }
+    // A recorded event applies whole between two ticks, so the tick it is
+    // recorded before is the one it came before. The panels' own parts stay
+    // outside the monitor: they may ask a question or switch the display.
+    std::optional<lang::SyncLock> whole;
+    {
+        lang::SyncLock s(this);
+        // Player input never reaches a game that is played back.
+        if (playback) return true;
+        if (recording) {
+            recordInput(GameRecord::EVENT, e->id, e->x, e->y, e->key);
+            bool panel = (optionsPanel && optionsPanel->isVisible()) || (highScorePanel && highScorePanel->isVisible());
+            if (!panel) whole.emplace(this);
+        }
+    }
+    routeEvent(e);
+    return true;
+}
+
+void QuadrillCanvas::routeEvent(Event* e) {
     switch (e->id) {
         case MOUSE_DOWN:
             handleMouseDown(e);
@@ -356,7 +382,6 @@ bool QuadrillCanvas::dispatchEvent() {
         default:
             break;
     }
-    return true;
 }
 
 bool QuadrillCanvas::mouseUp(Event* e, int, int) {
@@ -387,8 +412,9 @@ void QuadrillCanvas::handleMouseDown(Event* e) {
             if (gameState == PLAYING) gameState = PAUSED;
             showHighScores(true);
         }
-    } else if (highScorePanel && highScorePanel->isVisible()) {
+    } else if (highScorePanel && highScorePanel->isVisible() && !playback) {
         // Not under the monitor: the panel may ask a question in a dialog.
+        // A played-back game never asks (nor resets the table).
         highScorePanel->mouseDown(e);
     }
 
@@ -479,9 +505,10 @@ void QuadrillCanvas::handleMouseDown(Event* e) {
         }
     }
     // Neither the browser nor the frame's closing runs under the monitor.
-    if (web) openWebPage(webPageAddress());
-    if (copy) copyDailyLine();
-    if (quit) close();
+    // A played-back game opens no page, copies nothing and closes nothing.
+    if (web && !playback) openWebPage(webPageAddress());
+    if (copy && !playback) copyDailyLine();
+    if (quit && !playback) close();
 }
 
 void QuadrillCanvas::setCursorIfChanged(Cursor* c) {

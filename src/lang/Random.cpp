@@ -98,6 +98,40 @@ int Random::nextInt(int n) {
     return int(v);
 }
 
+void Random::getState(State* out) {
+    SyncLock s(this);
+    if (!results) {
+        IntArray zeros(256);
+        seed(&zeros);
+    }
+    for (int i = 0; i < 256; i++) {
+        out->results[i] = results[i];
+        out->memory[i] = memory[i];
+    }
+    out->a = a;
+    out->b = b;
+    out->c = c;
+    out->remaining = remaining;
+}
+
+bool Random::setState(const State& st) {
+    if (st.remaining < 0 || st.remaining > 256) return false;
+    SyncLock s(this);
+    if (!results) {
+        results = new uint32_t[256]();
+        memory = new uint32_t[256]();
+    }
+    for (int i = 0; i < 256; i++) {
+        results[i] = st.results[i];
+        memory[i] = st.memory[i];
+    }
+    a = st.a;
+    b = st.b;
+    c = st.c;
+    remaining = st.remaining;
+    return true;
+}
+
 bool Random::isInstanceOf(const char* name) {
     return classNameIs(name, "Random") || Object::isInstanceOf(name);
 }

@@ -349,31 +349,62 @@ int regSetValue(Hkey key, const char* name, int type, const void* data, size_t s
     return update(key->file, [&](Values& v) { v[n] = val; return REG_OK; });
 }
 
-std::vector<RegChange> regValues(Hkey key) {
+namespace {
+
+// Changes as the store keeps them; false when it refuses one of them.
+bool makeChanges(const std::vector<RegChange>& changes, std::vector<std::pair<std::string, Value>>* vals) {
+    for (const RegChange& c : changes) {
+        Value val;
+        if (c.type == REG_NONE) {
+            if (c.name.empty()) return false;
+        } else if (!makeValue(c.name, c.type, c.data.data(), c.data.size(), &val)) {
+            return false;
+        }
+        vals->emplace_back(c.name, val);
+    }
+    return true;
+}
+
+void applyChanges(const std::vector<std::pair<std::string, Value>>& vals, Values* v) {
+    for (auto& nv : vals) {
+        if (nv.second.type == REG_NONE) v->erase(nv.first);
+        else (*v)[nv.first] = nv.second;
+    }
+}
+
+std::vector<RegChange> listed(const Values& v) {
     std::vector<RegChange> out;
-    if (!key) return out;
-    for (auto& kv : load(key->file)) out.push_back(RegChange{kv.first, kv.second.type, kv.second.bytes});
+    for (auto& kv : v) out.push_back(RegChange{kv.first, kv.second.type, kv.second.bytes});
     return out;
+}
+
+}  // namespace
+
+std::vector<RegChange> regValues(Hkey key) {
+    if (!key) return std::vector<RegChange>();
+    return listed(load(key->file));
 }
 
 int regApply(Hkey key, const std::vector<RegChange>& changes) {
     if (!key) return REG_FAILED;
     std::vector<std::pair<std::string, Value>> vals;
-    for (const RegChange& c : changes) {
-        Value val;
-        if (c.type == REG_NONE) {
-            if (c.name.empty()) return REG_FAILED;
-        } else if (!makeValue(c.name, c.type, c.data.data(), c.data.size(), &val)) {
-            return REG_FAILED;
-        }
-        vals.emplace_back(c.name, val);
-    }
+    if (!makeChanges(changes, &vals)) return REG_FAILED;
     return update(key->file, [&](Values& v) {
-        for (auto& nv : vals) {
-            if (nv.second.type == REG_NONE) v.erase(nv.first);
-            else v[nv.first] = nv.second;
-        }
+        applyChanges(vals, &v);
         return REG_OK;
+    });
+}
+
+int regTransact(Hkey key, const RegDecision& decide) {
+    if (!key || !decide) return REG_FAILED;
+    return update(key->file, [&](Values& v) {
+        std::vector<RegChange> changes;
+        int r = decide(listed(v), &changes);
+        if (r != REG_OK) return r;
+        std::vector<std::pair<std::string, Value>> vals;
+        if (!makeChanges(changes, &vals)) return int(REG_FAILED);
+        applyChanges(vals, &v);
+        return int(REG_OK);
     });
 }
 

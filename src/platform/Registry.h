@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,14 @@ struct RegChange {
 // Applies every change in one update of the file: afterwards the file holds
 // either all of them or (after a crash or failure) none.
 int regApply(Hkey key, const std::vector<RegChange>& changes);
+
+// Reads the key's values and applies the changes `decide` makes of them, in
+// one update under the store's lock, so nothing another process writes
+// meanwhile is lost. `decide` gets every value (as regValues gives them) and
+// returns REG_OK to write its changes; any other result writes nothing and
+// is returned. REG_FAILED without a call when the file cannot be read.
+using RegDecision = std::function<int(const std::vector<RegChange>& values, std::vector<RegChange>* changes)>;
+int regTransact(Hkey key, const RegDecision& decide);
 
 // Every value of the key, sorted by name, as changes that would set them
 // (enumeration, for tools and the fuzzer).

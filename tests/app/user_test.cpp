@@ -424,12 +424,14 @@ TEST_F(Store, FailingWritesAreReportedOnce) {
 
 namespace {
 
-pid_t spawnScoreWriter(int count) {
+// first < 0: each score one more than the best stored.
+pid_t spawnScoreWriter(int count, int first = -1, int step = 1) {
     pid_t pid = fork();
     if (pid == 0) {
         std::string exe = binDir() + "/score_writer";
-        std::string n = std::to_string(count);
-        execl(exe.c_str(), exe.c_str(), n.c_str(), (char*)nullptr);
+        std::string n = std::to_string(count), f = std::to_string(first), s = std::to_string(step);
+        if (first < 0) execl(exe.c_str(), exe.c_str(), n.c_str(), (char*)nullptr);
+        else execl(exe.c_str(), exe.c_str(), n.c_str(), f.c_str(), s.c_str(), (char*)nullptr);
         _exit(127);
     }
     return pid;
@@ -456,6 +458,55 @@ std::string mixedTable() {
 }
 
 }  // namespace
+
+// Two copies of the game on one settings file, adding scores at the same
+// time: the stored table is the ten best of all they added, not one copy's
+// table written over the other's.
+TEST_F(Store, TwoCopiesAddingScoresLoseNone) {
+    const int n = 30;
+    pid_t a = spawnScoreWriter(n, 1000, 2), b = spawnScoreWriter(n, 1001, 2);
+    int sa, sb;
+    waitpid(a, &sa, 0);
+    waitpid(b, &sb, 0);
+    ASSERT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0);
+    ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0);
+    User u;
+    u.open("Quadrill");
+    ASSERT_EQ(u.scoreCount(), 10);
+    int best = 1000 + 2 * n - 1;   // the last of the odd ones
+    for (int i = 0; i < 10; i++) {
+        EXPECT_EQ(u.getScore(i), best - i) << i;
+        EXPECT_STREQ(u.getScoreName(i)->text(), ("N" + std::to_string(best - i)).c_str()) << i;
+        EXPECT_EQ(u.getScoreLevel(i), (best - i) % 50) << i;
+    }
+}
+
+// A copy that adds a score sees the scores another copy added since it
+// started, and its table leaves no stale entry under a higher index.
+TEST_F(Store, AddingAScoreReadsTheStoredTable) {
+    storeScores({{0, 800}, {2, 600}, {9, 100}});
+    User mine;
+    mine.open("Quadrill");
+    ASSERT_EQ(mine.scoreCount(), 3);
+    {
+        User other;
+        other.open("Quadrill");
+        EXPECT_EQ(other.addScore("Other", 5, 700), 1);
+        other.flush();
+    }
+    EXPECT_EQ(mine.addScore("Mine", 6, 650), 2);
+    ASSERT_EQ(mine.scoreCount(), 5);
+    int expect[] = {800, 700, 650, 600, 100};
+    for (int i = 0; i < 5; i++) EXPECT_EQ(mine.getScore(i), expect[i]) << i;
+    EXPECT_STREQ(mine.getScoreName(1)->text(), "Other");
+    EXPECT_FALSE(stored("SCORE9"));
+    User again;
+    again.open("Quadrill");
+    ASSERT_EQ(again.scoreCount(), 5);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(again.getScore(i), expect[i]) << i;
+    EXPECT_STREQ(again.getScoreName(2)->text(), "Mine");
+    EXPECT_EQ(again.getScoreLevel(2), 6);
+}
 
 // SIGKILL at random points while the game writes score tables: the stored
 // table is always entirely one the game wrote, never half old, half new.

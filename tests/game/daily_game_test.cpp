@@ -5,6 +5,8 @@
 #include "app/User.h"
 #include "game/DailyRecord.h"
 #include "game/DailySprite.h"
+#include "game/GameRecord.h"
+#include "game/ReplayStore.h"
 #include "game/HighScoreSprite.h"
 #include "game/QuadrillCanvas.h"
 #include "gfx/Event.h"
@@ -14,7 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using Q = QuadrillCanvas;
 
@@ -205,6 +212,71 @@ TEST(DailyGame, ReplayDailyStartMatchesThePanelsPlayButton) {
     for (int row = tool.game()->getBoardRows() - 1; row >= 0; row--)
         for (int col = 0; col < tool.game()->getBoardCols(); col++) a += replay::Replay::cellChar(tool.game()->getCell(col, row));
     EXPECT_EQ(a, live.cells());
+}
+
+// The day's best game is kept as a replay beside the top ten's, under
+// replays/daily, and plays back to the same end.
+TEST(DailyGame, TheDaysBestReplayIsKeptAndPlaysBack) {
+    const char* t = std::getenv("TMPDIR");
+    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/quadrill-daily-replays-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    ASSERT_NE(mkdtemp(buf.data()), nullptr);
+    std::string dir = buf.data();
+    const int day = dayOf("2026-12-31");
+    auto slurp = [](const std::string& p) {
+        std::ifstream f(p, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    };
+    std::string path, best;
+    int bestScore = 0;
+    {
+        Daily d(21, 1, day);
+        d.g()->setRecording(true);
+        d.g()->setReplayStore(new ReplayStore(dir, "test", "-"));
+        path = d.g()->dailyReplayPath("2026-12-31");
+        EXPECT_EQ(path, dir + "/daily/2026-12-31.qrp");
+        // First game: a level skip, so points; it is the day's best.
+        d.startDaily();
+        d.r->key('4');
+        d.r->run(5);
+        bestScore = d.g()->getScore();
+        d.endByMenu();
+        d.g()->getDailyReplays()->flush();
+        best = slurp(path);
+        ASSERT_FALSE(best.empty()) << "no replay at " << path;
+        // A worse game does not replace it.
+        d.clickSprite(Q::S_DAILY_PLAY);
+        d.r->run(3);
+        d.endByMenu();
+        d.g()->getDailyReplays()->flush();
+        EXPECT_TRUE(slurp(path) == best) << "a worse game replaced the day's best replay";
+        EXPECT_EQ(d.g()->getDailyStore()->record().find(day)->games, 2);
+        // The top ten's clean-up leaves the daily folder alone.
+        d.g()->getReplayStore()->keepOnly({});
+        d.g()->getReplayStore()->flush();
+        EXPECT_TRUE(slurp(path) == best) << "the top ten's clean-up removed the daily replay";
+    }
+    GameRecord rec;
+    std::string error;
+    ASSERT_TRUE(replayfile::read(best, "", &rec, nullptr, &error)) << error;
+    EXPECT_EQ(rec.score, bestScore);
+    EXPECT_EQ(rec.level, 4);
+    EXPECT_EQ(rec.start.startLevel, 1);
+    // Played back on a canvas that has played other games: the same end.
+    Daily p(99, 8, day);
+    p.r->pressStart();
+    p.r->run(7);
+    p.endByMenu();
+    replay::Replay* r = p.r;
+    ASSERT_TRUE(r->playRecord(rec, nullptr));
+    EXPECT_EQ(p.g()->getScore(), bestScore);
+    EXPECT_FALSE(p.g()->playbackDiverged());
+    // Watching a daily game is not playing one.
+    EXPECT_EQ(p.g()->getDailyStore()->record().find(day), nullptr);
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

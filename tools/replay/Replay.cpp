@@ -1,6 +1,7 @@
 #include "Replay.h"
 
 #include "app/LoaderFrame.h"
+#include "app/Manifest.h"
 #include "app/Settings.h"
 #include "gfx/Event.h"
 #include "gfx/Image.h"
@@ -69,7 +70,10 @@ ReplayCanvas::ReplayCanvas(Replay* o, uint32_t seedTick) : QuadrillCanvas(seedTi
 
 void ReplayCanvas::openWebPage(const String& address) { owner->recordPage(address.text()); }
 
-bool ReplayCanvas::keyIsDown(int vk) { return (heldKey != 0 && vk == heldKey) || (heldShift && vk == plat::VK_SHIFT); }
+bool ReplayCanvas::keyIsDown(int vk) {
+    if (heldMask >= 0) return QuadrillCanvas::keyIsDown(vk);
+    return (heldKey != 0 && vk == heldKey) || (heldShift && vk == plat::VK_SHIFT);
+}
 
 // ---- named keys
 
@@ -159,6 +163,7 @@ Replay::Replay(const Config& config) : tickNumber(0) {
         if (slash != std::string::npos) list = list.substr(slash + 1);
     }
     if (directory.empty()) directory = folderOf(library);
+    digest = manifest::digest(directory);
 
     user = new MemoryUser();
     settings::write(user, settings::START_LEVEL, config.startLevel);
@@ -285,6 +290,16 @@ void Replay::step() {
     pendingPages.clear();
     canvas->now += uint32_t(canvas->framePeriod);
     tickNumber++;
+}
+
+bool Replay::playRecord(const GameRecord& record, std::FILE* out) {
+    if (!canvas->startPlayback(record)) return false;
+    // The canvas ends the playback at the recorded end, or one tick past it.
+    while (!canvas->playbackDone()) {
+        step();
+        if (out) std::fprintf(out, "%s\n", line().c_str());
+    }
+    return true;
 }
 
 char Replay::cellChar(int v) {

@@ -64,6 +64,7 @@ public:
     void markRunning() { running = true; }
     // The keys the replay holds down while it delivers a named key.
     bool keyIsDown(int vk) override;
+    // A recorded key's held keys during playback, the named key otherwise.
     uint32_t now;
     int heldKey = 0;
     bool heldShift = false;
@@ -124,6 +125,11 @@ public:
     MemoryUser* settings() { return user; }
     // Ticks run so far; the next tick has this number.
     int ticks() const { return tickNumber; }
+    // The data folder's digest (manifest::digest), as replay files name it.
+    const std::string& dataDigest() const { return digest; }
+    // Plays a recorded game to its end, one line per tick to out (if any).
+    // False when the canvas has no board to play it on.
+    bool playRecord(const GameRecord& record, std::FILE* out);
 
     // Input, delivered at once on the current tick's clock.
     void mouseDown(int x, int y);
@@ -177,6 +183,7 @@ private:
     std::vector<std::string> pages;
     std::vector<std::string> pagesOfTick;
     std::vector<std::string> pendingPages;
+    std::string digest;
 
     void dispatch(int id, int x, int y);
     lang::ImageArray* loadImages(const std::string& directory, bool decode);
