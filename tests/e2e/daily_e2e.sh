@@ -181,6 +181,20 @@ sleep 0.5
 GOT=$(clipboard)
 [ "$GOT" = "$WANT" ] && pass "COPY copied the same line" || fail "clipboard after COPY: '$GOT'"
 
+# ---- the day's best replay: kept, and it plays back to the same end
+BEST="$XDG_DATA_HOME/Marbelton/Quadrill/replays/daily/$DAY.qrp"
+for _ in $(seq 20); do [ -s "$BEST" ] && break; sleep 0.25; done
+if [ -s "$BEST" ]; then
+    pass "the day's best replay is kept as replays/daily/$DAY.qrp"
+    "$REPLAY" --file "$BEST" >"$WORK/best.out" 2>&1
+    st=$?
+    PSCORE=$(tail -1 "$WORK/best.out" | sed -n 's/^score=\([0-9]*\) .*/\1/p')
+    [ "$st" = 0 ] && [ "$PSCORE" = "$FIRST" ] && pass "it plays back to the live game's final score $FIRST" ||
+        fail "playing the day's best back: status $st, score '${PSCORE:-none}' vs $FIRST"
+else
+    fail "no replay of the day's best at $BEST"
+fi
+
 # ---- the same game headless: the live game's final score for the same keys
 printf 'start 1\nchar 2 0\n' >"$WORK/daily.txt"
 "$REPLAY" --daily "$DAY" --ticks 4000 "$WORK/daily.txt" >"$WORK/replay.out" 2>&1
