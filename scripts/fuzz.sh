@@ -2,7 +2,8 @@
 # Builds the fuzzers with clang (libFuzzer, address and undefined-behaviour
 # sanitizers, every finding fatal) in build-fuzz and runs each for a short
 # time: the three picture decoders, the asset-list tokenizer and reader, the
-# image-archive reader and the settings file. Seeds are the shipped assets
+# image-archive reader, the settings file, the replay file and the daily
+# record. Seeds are the shipped assets
 # (from the main build, or built here) plus the reproducers in fuzz/corpus/.
 # Any sanitizer report, crash, leak or an RSS above 512 MB fails the run.
 # Usage: scripts/fuzz.sh [seconds per fuzzer, default 20]
@@ -13,7 +14,7 @@ BUILD=${FUZZ_BUILD:-build-fuzz}
 JOBS=${JOBS:-$(nproc)}
 CONVERT=/usr/bin/convert   # the real ImageMagick, not a stand-in earlier on PATH
 # FUZZ_TARGETS picks some, e.g. "archive png".
-read -r -a TARGETS <<<"${FUZZ_TARGETS:-gif png jpeg asset_list archive settings}"
+read -r -a TARGETS <<<"${FUZZ_TARGETS:-gif png jpeg asset_list archive settings replay daily_record}"
 
 # Undefined behaviour aborts like any other finding: nothing is recoverable.
 SAN="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
@@ -31,7 +32,7 @@ fi
 
 SEEDS="$BUILD/seeds"
 rm -rf "$SEEDS"
-for t in gif png jpeg asset_list archive settings; do mkdir -p "$SEEDS/$t"; done
+for t in gif png jpeg asset_list archive settings replay daily_record; do mkdir -p "$SEEDS/$t"; done
 # Pictures: every shipped one, by kind.
 lib="$SEEDS/lib"
 mkdir -p "$lib"
@@ -64,6 +65,8 @@ fi
 # A settings file as the game writes it.
 printf '# quadrill settings v1\nFULLSCREEN=d:0\nLEVEL0=d:4\nSCORE0=d:12345\nSCORENAME0=s:Ann\\xe9\nSTARTLEVEL=d:1\nVOLUMEFX=d:255\nVOLUMEMUSIC=d:120\n\\x23X=d:-1\n' \
   >"$SEEDS/settings/game"
+# A daily record as the game writes it.
+printf '# quadrill daily v1\n2026-12-30 48210 7 50000 8 3\n2026-12-31 0 1 0 1 1\n' >"$SEEDS/daily_record/game"
 # Reproducers of past findings: they must stay fixed.
 for t in "${TARGETS[@]}"; do
   if [ -d "fuzz/corpus/$t" ]; then cp fuzz/corpus/"$t"/* "$SEEDS/$t/" 2>/dev/null || true; fi

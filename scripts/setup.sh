@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
   clang libclang-rt-14-dev
   librsvg2-bin sox zip
-  xvfb xauth xdotool x11-apps imagemagick weston openbox libdecor-0-plugin-1-cairo
+  xvfb xauth xdotool xclip x11-apps imagemagick weston openbox libdecor-0-plugin-1-cairo
   xfonts-base x11-utils fonts-dejavu-core
   desktop-file-utils appstream lintian dpkg-dev file unzip man-db
 )

@@ -1,9 +1,12 @@
 // Marbelton Quadrill: the entry point. The game itself takes no arguments;
 // --help and --version answer without opening a window.
+#include "app/Manifest.h"
 #include "app/MyFrame.h"
 #include "game/QuadrillCanvas.h"
+#include "game/ReplayStore.h"
 #include "lang/Geometry.h"
 #include "lang/Streams.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Startup.h"
@@ -18,7 +21,14 @@
 
 namespace {
 
-GameCanvas* makeQuadrillCanvas() { return new QuadrillCanvas(); }
+// Every game is recorded; replays live beside the player's other data.
+GameCanvas* makeQuadrillCanvas() {
+    QuadrillCanvas* c = new QuadrillCanvas();
+    c->setRecording(true);
+    c->setReplayStore(new ReplayStore(plat::playerDataFolder("replays"), QUADRILL_VERSION,
+                                      manifest::digest(plat::dataDirectory())));
+    return c;
+}
 
 // The resource stream's failure deserves a real box, not a line on stderr.
 void messageBoxReporter(const char* text, const char* caption) {

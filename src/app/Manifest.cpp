@@ -77,6 +77,12 @@ std::string sha256(const unsigned char* data, size_t size) {
     return out;
 }
 
+std::string digest(const std::string& dir) {
+    std::string text;
+    if (!readFile(dir + "/" + FILE_NAME, &text)) return "-";
+    return sha256(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
 bool check(const std::string& dir, std::vector<Problem>* problems) {
     problems->clear();
     std::string text;

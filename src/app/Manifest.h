@@ -23,4 +23,8 @@ struct Problem {
 // that are missing or differ.
 bool check(const std::string& dir, std::vector<Problem>* problems);
 
+// The SHA-256 of the manifest in `dir`, which names every data file's own
+// digest: one word for "this data". "-" when there is no manifest.
+std::string digest(const std::string& dir);
+
 }  // namespace manifest

@@ -12,11 +12,14 @@
 // | SCORE<i>      | number | none: table entry i missing | User::addScore                   | User::open                       |
 // | SCORENAME<i>  | text   | ""                          | User::addScore                   | User::open                       |
 // | LEVEL<i>      | number | 0                           | User::addScore                   | User::open                       |
+// | REPLAY<i>     | text   | "": the entry has no replay | User::addScore                   | User::open (the score panel)     |
 // | WINDOWWIDTH   | number | 0: the first size (**)      | LoaderFrame::onDestroy           | LoaderFrame::launch              |
 // | WINDOWHEIGHT  | number | 0: the first size (**)      | LoaderFrame::onDestroy           | LoaderFrame::launch              |
 //
 // i runs from 0 to 9 (User::kTableSize), in decimal without leading zeros;
-// User::clearScores deletes all thirty.
+// User::clearScores deletes all forty. REPLAY<i> names the entry's replay
+// file in $XDG_DATA_HOME/Marbelton/Quadrill/replays (ReplayStore); entries
+// from before replays have none.
 //
 // (*) The two music defaults differ on purpose, as the game always had
 // them: music that was never set plays at 120, under the effects, while the
@@ -55,6 +58,7 @@ const Number WINDOW_HEIGHT{"WINDOWHEIGHT", 0};
 const char* const SCORE = "SCORE";
 const char* const SCORE_NAME = "SCORENAME";
 const char* const LEVEL = "LEVEL";
+const char* const REPLAY = "REPLAY";
 
 // Full screen at start unless the desktop has 16 or 32 bits per pixel.
 inline int fullScreenDefault(int depth) { return depth != 16 && depth != 32 ? 1 : 0; }

@@ -130,6 +130,7 @@ Table readTable(const std::function<int(const String&, int)>& getInt,
         if (s == -1) continue;
         t.push_back(lang::Ref<ScoreEntry>::adopt(
             new ScoreEntry(getString(indexed(settings::SCORE_NAME, i), ""), s, getInt(indexed(settings::LEVEL, i), 0))));
+        t.back()->replay = getString(indexed(settings::REPLAY, i), "");
     }
     return t;
 }
@@ -162,15 +163,17 @@ Table tableOf(const std::vector<plat::RegChange>& values) {
 // Before the first entry with a lower score (equal scores do not displace),
 // else at the end of a table that is not full. The index, or -1 when the
 // score does not enter.
-int insert(Table* t, const String& name, int level, int score) {
+int insert(Table* t, const String& name, int level, int score, const String& replay) {
+    lang::Ref<ScoreEntry> e = lang::Ref<ScoreEntry>::adopt(new ScoreEntry(name, score, level));
+    e->replay = replay;
     for (size_t i = 0; i < t->size(); i++) {
         if ((*t)[i]->score < score) {
-            t->insert(t->begin() + long(i), lang::Ref<ScoreEntry>::adopt(new ScoreEntry(name, score, level)));
+            t->insert(t->begin() + long(i), e);
             return int(i);
         }
     }
     if (int(t->size()) >= User::kTableSize) return -1;
-    t->push_back(lang::Ref<ScoreEntry>::adopt(new ScoreEntry(name, score, level)));
+    t->push_back(e);
     return int(t->size()) - 1;
 }
 
@@ -180,7 +183,7 @@ std::vector<plat::RegChange> tableChanges(const Table& t) {
     std::vector<plat::RegChange> changes;
     for (int i = 0; i < User::kTableSize; i++) {
         if (i >= int(t.size())) {
-            for (const char* prefix : {settings::SCORE_NAME, settings::SCORE, settings::LEVEL})
+            for (const char* prefix : {settings::SCORE_NAME, settings::SCORE, settings::LEVEL, settings::REPLAY})
                 changes.push_back(plat::RegChange{indexed(prefix, i).text(), plat::REG_NONE, std::string()});
             continue;
         }
@@ -191,6 +194,11 @@ std::vector<plat::RegChange> tableChanges(const Table& t) {
         changes.push_back(textChange(indexed(settings::SCORE_NAME, i).text(), name));
         changes.push_back(intChange(indexed(settings::SCORE, i).text(), e->score));
         changes.push_back(intChange(indexed(settings::LEVEL, i).text(), e->level));
+        // An entry without a replay leaves no name behind from the one before.
+        if (e->replay.length() > 0)
+            changes.push_back(textChange(indexed(settings::REPLAY, i).text(), e->replay));
+        else
+            changes.push_back(plat::RegChange{indexed(settings::REPLAY, i).text(), plat::REG_NONE, std::string()});
     }
     return changes;
 }
@@ -271,7 +279,7 @@ void User::setTable(const std::vector<lang::Ref<ScoreEntry>>& table) {
 // back in the same update under the store's lock, so neither copy's scores
 // are lost. Memory then holds that table, the entry that fell off a full one
 // included (only ten are ever stored).
-int User::addScore(const String& name, int level, int score) {
+int User::addScore(const String& name, int level, int score, const String& replay) {
     flush();   // our own earlier writes (a cleared table, say) come first
     Table table;
     int at = -1;
@@ -280,7 +288,7 @@ int User::addScore(const String& name, int level, int score) {
         plat::regTransact(registryKey, [&](const std::vector<plat::RegChange>& values,
                                            std::vector<plat::RegChange>* changes) {
             table = tableOf(values);
-            at = insert(&table, name, level, score);
+            at = insert(&table, name, level, score, replay);
             decided = true;
             if (at < 0) return int(plat::REG_NOT_FOUND);   // nothing to write
             *changes = tableChanges(table);
@@ -290,7 +298,7 @@ int User::addScore(const String& name, int level, int score) {
     if (!decided) {
         // No store to be read: the table in memory is all there is.
         for (int i = 0; i < scores.size(); i++) table.push_back(lang::Ref<ScoreEntry>(entry(i)));
-        at = insert(&table, name, level, score);
+        at = insert(&table, name, level, score, replay);
         if (at < 0) return -1;
     }
     setTable(table);
@@ -306,12 +314,14 @@ int User::getScoreLevel(int i) { return i < scores.size() ? entry(i)->level : 0;
 
 int User::getScore(int i) { return i < scores.size() ? entry(i)->score : -1; }
 
+String User::getScoreReplay(int i) { return i >= 0 && i < scores.size() ? entry(i)->replay : String(); }
+
 // Every index of the stored table goes, not only those loaded into memory:
 // a value left under a higher index would come back as a score at the next start.
 void User::clearScores() {
     std::vector<plat::RegChange> changes;
     for (int i = 0; i < kTableSize; i++)
-        for (const char* prefix : {settings::SCORE_NAME, settings::SCORE, settings::LEVEL})
+        for (const char* prefix : {settings::SCORE_NAME, settings::SCORE, settings::LEVEL, settings::REPLAY})
             changes.push_back(plat::RegChange{indexed(prefix, i).text(), plat::REG_NONE, std::string()});
     writeGroup(std::move(changes));
     scores.removeAllElements();

@@ -17,6 +17,8 @@ public:
     lang::String name;
     int score;
     int level;
+    // The file name of the entry's replay in the replay folder; empty for none.
+    lang::String replay;
 };
 
 // Writes reach the store on a writer thread of this object, in the order
@@ -41,7 +43,10 @@ public:
     virtual lang::String getString(const lang::String& name, const lang::String& def);
     virtual void setString(const lang::String& name, const lang::String& value);
     virtual void deleteValue(const lang::String& name);
-    virtual int addScore(const lang::String& name, int level, int score);
+    // replay: the entry's replay file name (REPLAY<i>), empty for none.
+    virtual int addScore(const lang::String& name, int level, int score, const lang::String& replay = lang::String());
+    // Entry i's replay file name; empty for none.
+    virtual lang::String getScoreReplay(int i);
     virtual lang::String* getScoreName(int i);
     virtual int getScoreLevel(int i);
     virtual int getScore(int i);

@@ -1,4 +1,5 @@
 #include "game/HighScoreSprite.h"
+#include "game/ReplayStore.h"
 
 #include "app/User.h"
 #include "gfx/Event.h"
@@ -216,7 +217,23 @@ void HighScoreSprite::storeName() {
     // values stand in.
     int level = levelNumber ? levelNumber->getValue() : offeredLevel;
     int score = scoreNumber ? scoreNumber->getValue() : offeredScore;
-    if (user) user->addScore(typedName, level, score);
+    if (!user) return;
+    // The replay belongs to the offered game only.
+    String replay;
+    if (replays && !offeredReplay.empty() && score == offeredScore) replay = replays->saveEntry(offeredReplay).c_str();
+    offeredReplay.clear();
+    user->addScore(typedName, level, score, replay);
+    keepTableReplays();
+}
+
+void HighScoreSprite::keepTableReplays() {
+    if (!replays || !user) return;
+    std::vector<std::string> keep;
+    for (int i = 0; i < ROWS; i++) {
+        String r = user->getScoreReplay(i);
+        if (r.length() > 0) keep.push_back(r.text());
+    }
+    replays->keepOnly(keep);
 }
 
 void HighScoreSprite::keyDown(Event* e) {
@@ -311,6 +328,7 @@ int HighScoreSprite::mouseDown(Event* e) {
     if (!resetButton->inside(px, py)) return 0;
     if (confirmReset(text(8))) {
         if (user) user->clearScores();
+        keepTableReplays();
         rebuild();
     }
     return 0;

@@ -6,11 +6,14 @@
 #include "lang/String.h"
 #include "sprite/FancyContainer.h"
 
+#include <string>
+
 class ButtonSprite;
 class Event;
 class Font;
 class Frame;
 class NumberSprite;
+class ReplayStore;
 class TextSprite;
 class User;
 
@@ -35,6 +38,12 @@ public:
     // At the end of every game: opens the name entry when score earns a
     // place, else shows the table.
     void offerScore(int level, int score);
+    // Where entries keep their replays (not owned; null: no replays).
+    void setReplayStore(ReplayStore* store) { replays = store; }
+    ReplayStore* getReplayStore() const { return replays; }
+    // The replay file of the game whose score comes next (offerScore); an
+    // entry made of that score keeps it.
+    void offerReplay(const std::string& bytes) { offeredReplay = bytes; }
     // True while the panel is shown and a name is being typed.
     bool isEnteringName();
 
@@ -101,6 +110,10 @@ protected:
     bool enteringName;
     int highlightRow;
     int offeredLevel = 0, offeredScore = 0;
+    ReplayStore* replays = nullptr;
+    std::string offeredReplay;
+    // The replays the table names stay; every other one goes (but last.qrp).
+    void keepTableReplays();
 
     lang::Ref<Font> headingFont;
     lang::Ref<Font> rowFont;

@@ -2,7 +2,11 @@
 #include "game/QuadrillCanvas.h"
 
 #include "app/User.h"
+#include "game/DailyRecord.h"
+#include "game/HighScoreSprite.h"
+#include "game/ReplayStore.h"
 #include "gfx/Frame.h"
+#include "platform/DataFile.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
 #include "platform/Sync.h"
@@ -14,7 +18,10 @@
 
 using lang::String;
 
-QuadrillCanvas::QuadrillCanvas() { construct(plat::tickCount()); }
+QuadrillCanvas::QuadrillCanvas() {
+    construct(plat::tickCount());
+    setDailyRecordPath(plat::playerDataFolder() + "/daily.txt");
+}
 
 QuadrillCanvas::QuadrillCanvas(uint32_t seedTick) { construct(seedTick); }
 
@@ -66,12 +73,24 @@ void QuadrillCanvas::construct(uint32_t seedTick) {
     focusRect = lang::Rectangle(0, 0, 0, 0);
     focusContext = 0;
     for (int& f : contextFocus) f = F_NONE;
+    dailyGame = false;
+    dailyDay = 0;
+    dailyStore = new DailyStore(std::string());
+    dailyPanel = nullptr;
 }
 
 QuadrillCanvas::~QuadrillCanvas() {
+    delete recording;
+    delete finishedRecord;
+    delete playback;
+    // The panel outlives this part of the canvas; the store waits for its writes.
+    if (highScorePanel) highScorePanel->setReplayStore(nullptr);
+    delete dailyReplays;
+    delete replayStore;
     releaseBoardSprites();
     if (gameOverPicture) gameOverPicture->release();
     if (levelCompletePicture) levelCompletePicture->release();
+    delete dailyStore;
 }
 
 bool QuadrillCanvas::isInstanceOf(const char* name) {

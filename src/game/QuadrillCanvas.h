@@ -3,20 +3,25 @@
 // table of a GameCanvas.
 #pragma once
 #include "app/GameCanvas.h"
+#include "game/GameRecord.h"
 #include "lang/Arrays.h"
 #include "lang/Random.h"
 #include "lang/String.h"
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class AnimateSprite;
 class ButtonSprite;
+class DailySprite;
+class DailyStore;
 class FancyContainer;
 class HighScoreSprite;
 class KeyMarkSprite;
 class NumberSprite;
 class OptionsSprite;
+class ReplayStore;
 class Sprite;
 
 class QuadrillCanvas : public GameCanvas {
@@ -49,7 +54,7 @@ public:
     enum : int { PLACED = 0, PUSHED = 1, TOPPED = 2, WAITING = 3 };
     // Entries of the sprite table.
     enum : int {
-        SPRITE_COUNT = 49,
+        SPRITE_COUNT = 51,
         S_BACKGROUND = 2,
         S_BOARD = 3,
         S_BONUS_LABEL = 4,
@@ -66,9 +71,13 @@ public:
         S_WEB_BUTTON = 20,
         S_POPUP0 = 21,
         POPUP_COUNT = 5,
+        // The daily board: the title's button, its panel over the board
+        // and the panel's two buttons.
+        S_DAILY = 26,
         S_TIME_UP = 32,
         S_CLEARED = 33,
         S_PAUSE_PICTURE = 37,
+        S_DAILY_PANEL = 38,
         S_BONUS_INTRO = 39,
         S_HIGH_SCORES = 40,
         S_INFO_PANEL = 41,
@@ -77,9 +86,11 @@ public:
         S_QUIT = 44,
         S_CONTINUE = 45,
         S_END_GAME = 46,
+        S_DAILY_PLAY = 47,
+        S_DAILY_COPY = 48,
         // Keyboard play's marks, over everything they mark.
-        S_BOARD_CURSOR = 47,
-        S_FOCUS_MARK = 48,
+        S_BOARD_CURSOR = 49,
+        S_FOCUS_MARK = 50,
     };
     // What a key does in keyboard play (NAV_NONE: nothing of it).
     enum : int {
@@ -188,6 +199,36 @@ public:
     void setMusic(bool on);
     bool handleKey(int key);
 
+    // ---- the daily board (QuadrillDaily.cpp)
+    // Seconds since 1970 UTC from the real-time clock; replays fix it.
+    virtual int64_t currentUtcSeconds();
+    // Today's day number (days since 1970-01-01 UTC).
+    int todayUtc();
+    // A game at level 1 from the generator state of today's date; it
+    // belongs to today even when it runs past midnight.
+    void startDailyGame();
+    // The daily panel in place of the board, laid out from the record.
+    void showDaily(bool on);
+    // Puts today's share line on the clipboard and says so on the panel.
+    // Not under the monitor (the clipboard is the main thread's).
+    void copyDailyLine();
+    // Called when a daily game ends, after the record is saved and the game's
+    // recording is done. isBest: the day's new best, whose replay is then
+    // kept as daily/<date>.qrp in the replay folder.
+    virtual void onDailyGameEnded(const std::string& date, int score, int level, bool isBest);
+    // The replay file of a day's best daily game; "" without a replay store.
+    std::string dailyReplayPath(const std::string& date);
+    ReplayStore* getDailyReplays() const { return dailyReplays; }
+    // The share line for today.
+    std::string dailyShareLine();
+    bool isDailyGame() const { return dailyGame; }
+    int getDailyDay() const { return dailyDay; }
+    DailyStore* getDailyStore() const { return dailyStore; }
+    DailySprite* getDailyPanel() const { return dailyPanel; }
+    // The record file; the game's default constructor keeps it under the
+    // player's data folder, the others in memory (set before setAssets).
+    void setDailyRecordPath(const std::string& path);
+
     // ---- keyboard play (QuadrillKeys.cpp)
     // The keyboard-play meaning of a key as the key hook receives it
     // (character or virtual key); NAV_NONE for every other key.
@@ -229,6 +270,41 @@ public:
     void handleMouseDown(Event* e);
     void handleMouseMove(Event* e);
     void handleMouseUp(Event* e);
+    // The handler of a mouse event or a queued keyboard-play key.
+    void routeEvent(Event* e);
+
+    // ---- recording and playback (QuadrillRecord.cpp)
+    // From the next game on, every game is recorded (GameRecord) and handed
+    // to gameRecorded at its end.
+    void setRecording(bool on);
+    bool isRecording() const { return recordGames; }
+    // Under the monitor, when a recorded game ends; the canvas keeps the
+    // last one (lastRecord). With a replay store it becomes last.qrp and the
+    // score panel's offered replay.
+    virtual void gameRecorded(const GameRecord& record);
+    // Where replays are kept (the canvas owns it); before setAssets.
+    void setReplayStore(ReplayStore* store);
+    ReplayStore* getReplayStore() const { return replayStore; }
+    const GameRecord* lastRecord() const { return finishedRecord; }
+    // Starts the recorded game: its starting state, then startGame. From
+    // then on each tick first applies the inputs recorded before it, the
+    // rules read the recorded clock and no other input reaches the game.
+    // False when there is no board.
+    bool startPlayback(const GameRecord& record);
+    bool isPlayingBack() const { return playback != nullptr; }
+    // The game went otherwise than recorded (an input or clock reading at
+    // another tick, or an end at another tick or score): this program's
+    // rules or data differ from the recording's.
+    bool playbackDiverged() const { return playbackMismatch; }
+    // The recorded game has ended (or ran past its recorded end).
+    bool playbackDone() const { return playbackEnded; }
+    // Ticks of the played-back game so far.
+    int playbackTicks() const { return playbackEnded ? playEndTicks : frameCount - playFrame0; }
+    // Ends the playback; the game state stays as it is.
+    void stopPlayback();
+    // The clock as the rules read it: currentTime(), recorded; the recorded
+    // reading during playback.
+    uint32_t ruleTime();
 
     // ---- state, for the panels, the replay tool and tests
     bool hasBoard() const { return boardRows > 0; }
@@ -317,6 +393,15 @@ protected:
     int burstDivider;
     int nextPopup;
 
+    // The daily board: whether the running game is one, and its day.
+    bool dailyGame;
+    int dailyDay;
+    DailyStore* dailyStore;     // owned
+    DailySprite* dailyPanel;    // typed view of the sprite table
+    // The days' best replays, in the replay folder's "daily" folder (out of
+    // reach of the top ten's clean-up); made on first use, owned.
+    ReplayStore* dailyReplays = nullptr;
+
     // Sprites inside the board container (each holds a reference).
     AnimateSprite* gameOverPicture;
     AnimateSprite* levelCompletePicture;
@@ -390,6 +475,31 @@ protected:
     bool padPress(Event* cause, int key, int heldVk, bool shift);
     void padClick(const lang::Rectangle& r, Event* cause);
 
+    // Recording and playback.
+    bool recordGames = false;
+    ReplayStore* replayStore = nullptr;
+    GameRecord* recording = nullptr;       // the game being recorded (owned)
+    GameRecord* finishedRecord = nullptr;  // the last recorded game (owned)
+    int recordFrame0 = 0;                  // frameCount at its start
+    bool ticking = false;                  // inside tick()
+    GameRecord* playback = nullptr;        // the game being played back (owned)
+    size_t playInput = 0, playClock = 0;
+    int playFrame0 = 0, playEndTicks = 0;
+    bool playbackMismatch = false, playbackEnded = false;
+    // While a recorded key is applied: the keys it found held; -1 otherwise.
+    int heldMask = -1;
+    // While a recorded key is applied: the keyboard-play work it queues was
+    // recorded as its own event, so it is not queued again.
+    bool applyingRecorded = false;
+    void recordInput(int kind, int id, int x, int y, int key);
+    void beginRecording();
+    void endRecording();
+    void applyPlaybackInputs();
+    // The held-key mask the key hook sees now.
+    int heldKeysNow();
+
 private:
     void construct(uint32_t seedTick);
+    void beginGame(bool daily);
+    void endDailyGame();
 };

@@ -4,6 +4,7 @@
 
 #include "app/Settings.h"
 #include "app/User.h"
+#include "game/DailySprite.h"
 #include "game/HighScoreSprite.h"
 #include "gfx/Event.h"
 #include "sprite/AnimateSprite.h"
@@ -56,6 +57,8 @@ int QuadrillCanvas::getShownScore() {
 
 void QuadrillCanvas::tick() {
     SyncLock s(this);
+    if (playback && !playbackEnded) applyPlaybackInputs();
+    ticking = true;
     // 1. The score display runs up to the score and never past it.
     Sprite* sd = getSprite(S_SCORE);
     if (sd && sd->isInstanceOf("NumberSprite")) {
@@ -136,7 +139,7 @@ void QuadrillCanvas::tick() {
         case BONUS_INTRO:
             if (--stateTimer <= 0) {
                 newBoard();
-                bonusStart = currentTime();
+                bonusStart = ruleTime();
                 gameState = PLAYING;
                 if (Sprite* p = getSprite(S_BONUS_INTRO)) {
                     p->setVisible(false);
@@ -158,6 +161,13 @@ void QuadrillCanvas::tick() {
     // the frame counter.
     syncKeyMarks();
     GameCanvas::tick();
+    ticking = false;
+    // One tick past the recorded end without an end: not the recorded game.
+    if (playback && !playbackEnded && frameCount - playFrame0 > playback->ticks) {
+        playbackEnded = true;
+        playEndTicks = frameCount - playFrame0;
+        playbackMismatch = true;
+    }
 }
 
 void QuadrillCanvas::settlePass() {
@@ -175,7 +185,7 @@ void QuadrillCanvas::playingStep() {
     cyclerStep();
     settlePass();
     if (bonusStage) {
-        int elapsed = int32_t(currentTime() - bonusStart);
+        int elapsed = int32_t(ruleTime() - bonusStart);
         int secs = elapsed / 1000;
         setDisplay(S_ROWS, BONUS_SECONDS - secs);
         if (secs >= BONUS_SECONDS) {
@@ -298,20 +308,29 @@ void QuadrillCanvas::sweepStep() {
 
 // ---- games
 
-void QuadrillCanvas::startGame() {
+void QuadrillCanvas::startGame() { beginGame(false); }
+
+void QuadrillCanvas::beginGame(bool daily) {
     SyncLock s(this);
     if (!hasBoard()) return;
+    dailyGame = daily;
+    showDaily(false);
+    beginRecording();
     if (ButtonSprite* b = button(S_START)) b->setState(0);
+    if (ButtonSprite* b = button(S_DAILY)) b->setState(0);
     if (ButtonSprite* b = button(S_PAUSE)) b->setState(1);
     showInfo(false);
     showHighScores(false);
     showBoard(true);
     gameState = PLAYING;
     bonusStage = false;
-    int start = settings::read(user.get(), settings::START_LEVEL);
+    // The daily game is the same for everyone: level 1, whatever the setting.
+    int start = playback ? playback->start.startLevel
+                         : daily ? 1 : settings::read(user.get(), settings::START_LEVEL);
     // A damaged setting must not reach outside the level table.
     if (start < 1) start = 1;
     if (start > kMaxStartLevel) start = kMaxStartLevel;
+    if (recording) recording->start.startLevel = start;
     level = start - 1;
     score = level == 3 ? 50000 : level == 7 ? 200000 : 0;
     rowsLeft = 1;
@@ -330,17 +349,27 @@ void QuadrillCanvas::endGame() {
     SyncLock s(this);
     gameState = TITLE;
     if (ButtonSprite* b = button(S_START)) b->setState(1);
+    if (ButtonSprite* b = button(S_DAILY)) b->setState(1);
     if (ButtonSprite* b = button(S_PAUSE)) b->setState(0);
     if (ButtonSprite* b = button(S_RESUME)) b->setState(0);
     if (gameOverPicture) gameOverPicture->setVisible(false);
     // A game ended from the menu during a bonus stage leaves no label behind.
     if (Sprite* p = getSprite(S_BONUS_LABEL)) p->setVisible(false);
-    if (highScorePanel) {
-        highScorePanel->offerScore(level, score);
-        // A game played by pad gets its name entered by pad.
-        if (padInUse) highScorePanel->setPadEntry(true);
+    bool played = playback != nullptr;
+    endRecording();
+    if (dailyGame && !played) {
+        // Daily games keep their own record, not a place in the top ten.
+        endDailyGame();
+    } else {
+        dailyGame = false;
+        // A played-back game is not the player's score.
+        if (highScorePanel && !played) {
+            highScorePanel->offerScore(level, score);
+            // A game played by pad gets its name entered by pad.
+            if (padInUse) highScorePanel->setPadEntry(true);
+        }
+        showHighScores(true);
     }
-    showHighScores(true);
     showBoard(false);
     if (Sprite* p = getSprite(S_PAUSE_PICTURE)) p->setVisible(false);
 }
@@ -368,10 +397,13 @@ void QuadrillCanvas::togglePause() {
         if (ButtonSprite* b = button(S_RESUME)) b->setState(0);
         if (ButtonSprite* b = button(S_PAUSE)) b->setState(gameState != TITLE ? 1 : 0);
         if (ButtonSprite* b = button(S_START)) b->setState(gameState == TITLE ? 1 : 0);
+        if (ButtonSprite* b = button(S_DAILY)) b->setState(gameState == TITLE ? 1 : 0);
     } else {
         setMusic(false);
         if (ButtonSprite* b = button(S_PAUSE)) b->setState(0);
         if (ButtonSprite* b = button(S_RESUME)) b->setState(1);
+        if (ButtonSprite* b = button(S_DAILY)) b->setState(0);
+        showDaily(false);
         prePauseState = gameState;
         gameState = PAUSED;
         if (Sprite* p = getSprite(S_PAUSE_PICTURE)) p->setVisible(true);
@@ -411,6 +443,11 @@ bool QuadrillCanvas::handleKey(int key) {
         return true;
     }
     int state = gameState;
+    // The daily panel's share line (the clipboard belongs to this thread).
+    if (state == TITLE && (key == 'C' || key == 'c') && dailyPanel && dailyPanel->isVisible()) {
+        copyDailyLine();
+        return true;
+    }
     if (state == PLAYING) {
         if (key == 'P' || key == 'p') {
             togglePause();
@@ -431,5 +468,10 @@ bool QuadrillCanvas::handleKey(int key) {
 
 bool QuadrillCanvas::keyDown(Event*, int key) {
     if (padKey == 0) padInUse = false;
+    if (!recordGames) return handleKey(key);
+    // Recorded and applied under the monitor, so no tick comes between.
+    SyncLock s(this);
+    if (playback) return true;
+    if (recording) recordInput(GameRecord::KEY, key, 0, 0, heldKeysNow());
     return handleKey(key);
 }

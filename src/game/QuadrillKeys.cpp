@@ -45,7 +45,11 @@ Event* pointerEvent(int id, int x, int y, Event* cause) {
 
 // ---- main thread
 
-bool QuadrillCanvas::keyIsDown(int vk) { return plat::getKeyState(vk) < 0; }
+bool QuadrillCanvas::keyIsDown(int vk) {
+    // A recorded key sees the keys that were held when it was recorded.
+    if (heldMask >= 0) return (heldMask & GameRecord::heldBit(vk)) != 0;
+    return plat::getKeyState(vk) < 0;
+}
 
 bool QuadrillCanvas::keyHeld(int vk) {
     if (padKey != 0 && (vk == padKey || (padShift && vk == int(plat::VK_SHIFT)))) return true;
@@ -88,7 +92,8 @@ bool QuadrillCanvas::queueNavigation(int nav, int state, int key) {
     Event* e = new Event(this, this, KEY_PRESS);
     e->key = key;
     e->x = nav;
-    queueEvent(e);
+    // A recorded key's queued work was recorded as an event of its own.
+    if (!applyingRecorded) queueEvent(e);
     e->release();
     return true;
 }
@@ -137,7 +142,9 @@ int QuadrillCanvas::keyControls(int context, KeyControl* out) {
     } else {
         // The shown info panel closes on a click, so it is a control too.
         if (context == CONTEXT_INFO) add(S_INFO_PANEL, getSprite(S_INFO_PANEL)->boundsSnapshot(), 9);
-        for (int i = S_START; i <= S_WEB_BUTTON; i++) addButton(i);
+        // The daily button and its panel's buttons come right after start.
+        for (int i : {int(S_START), int(S_DAILY), int(S_DAILY_PLAY), int(S_DAILY_COPY)}) addButton(i);
+        for (int i = S_PAUSE; i <= S_WEB_BUTTON; i++) addButton(i);
         HighScoreSprite* hs = highScorePanel;
         if (hs && hs->isVisible() && !hs->isEnteringName() && hs->getResetButton() &&
             hs->getResetButton()->getState() != 0) {

@@ -5,6 +5,8 @@
 #include "app/Settings.h"
 #include "app/User.h"
 #include "audio/AudioClip.h"
+#include "game/DailyRecord.h"
+#include "game/DailySprite.h"
 #include "game/HighScoreSprite.h"
 #include "game/KeyMarkSprite.h"
 #include "game/OptionsSprite.h"
@@ -17,6 +19,8 @@
 #include "sprite/FancyContainer.h"
 #include "sprite/NumberSprite.h"
 #include "sprite/Sprite.h"
+
+#include <optional>
 
 using lang::Rectangle;
 using lang::String;
@@ -182,6 +186,7 @@ void QuadrillCanvas::setAssets(lang::ImageArray* images, lang::ObjectArray* soun
             if (I(8)) hsNumber->setImage(I(8));
             hs->setNumbers(hsNumber);
             hsNumber->release();
+            hs->setReplayStore(replayStore);
             hs->setVisible(false);
             hs->rebuild();
             putSprite(S_HIGH_SCORES, hs);
@@ -206,6 +211,23 @@ void QuadrillCanvas::setAssets(lang::ImageArray* images, lang::ObjectArray* soun
             putSprite(S_CONTINUE, makeButton(I(17), 2, 0, 1, L(35), L(36)));
             putSprite(S_END_GAME, makeButton(I(18), 2, 0, 1, L(37), L(38)));
 
+            // The daily board: its button beside start, its panel where the
+            // board is, the panel's buttons (placed relative to it).
+            putSprite(S_DAILY, makeButton(I(k + 10), 2, 0, 1, L(67), L(68)));
+            DailySprite* daily = new DailySprite(bw > 0 ? bw : 0, bh > 0 ? bh : 0);
+            daily->setLocation(boardLeft, boardTop);
+            Sprite* dailyPicture = makePicture(I(k + 11), 0, 0, true);
+            daily->setBackgroundPicture(dailyPicture);
+            dailyPicture->release();
+            daily->FancyContainer::setVisible(false);
+            putSprite(S_DAILY_PANEL, daily);
+            dailyPanel = daily;
+            putSprite(S_DAILY_PLAY, makeButton(I(k + 12), 2, 0, 1, boardLeft + L(69), boardTop + L(70)));
+            putSprite(S_DAILY_COPY, makeButton(I(k + 13), 2, 0, 1, boardLeft + L(71), boardTop + L(72)));
+            // A damaged record is reported and moved aside now, not at the
+            // end of the first daily game.
+            dailyStore->load();
+
             // Keyboard play's marks, hidden until a key asks for them.
             boardCursor = new KeyMarkSprite(true);
             boardCursor->setVisible(false);
@@ -216,6 +238,7 @@ void QuadrillCanvas::setAssets(lang::ImageArray* images, lang::ObjectArray* soun
 
             // Start, info, options and menu are offered at the title.
             button(S_START)->setState(1);
+            button(S_DAILY)->setState(1);
             button(S_INFO_BUTTON)->setState(1);
             button(S_OPTIONS_BUTTON)->setState(1);
             button(S_MENU_BUTTON)->setState(1);
@@ -247,6 +270,7 @@ void QuadrillCanvas::showInfo(bool on) {
     Sprite* p = getSprite(S_INFO_PANEL);
     if (!p || p->isVisible() == on) return;
     if (on) {
+        showDaily(false);
         p->reloadImage();
         p->setVisible(true);
     } else {
@@ -260,6 +284,7 @@ void QuadrillCanvas::showMenu(bool on) {
     if (on) {
         showInfo(false);
         showOptions(false);
+        showDaily(false);
         gameState = MENU;
     }
     if (Sprite* p = getSprite(S_MENU_PANEL)) p->setVisible(on);
@@ -274,6 +299,7 @@ void QuadrillCanvas::showOptions(bool on) {
     if (on) {
         showInfo(false);
         showMenu(false);
+        showDaily(false);
         gameState = OPTIONS;
     }
     if (optionsPanel) optionsPanel->setVisible(on);
@@ -316,6 +342,29 @@ bool QuadrillCanvas::activeHit(int index, int x, int y) {
 bool QuadrillCanvas::dispatchEvent() {
     Event* e = currentEvent;
     if (!e) return true;
+    if (!recordGames) {
+        routeEvent(e);
+        return true;
+    }
+    // A recorded event applies whole between two ticks, so the tick it is
+    // recorded before is the one it came before. The panels' own parts stay
+    // outside the monitor: they may ask a question or switch the display.
+    std::optional<lang::SyncLock> whole;
+    {
+        lang::SyncLock s(this);
+        // Player input never reaches a game that is played back.
+        if (playback) return true;
+        if (recording) {
+            recordInput(GameRecord::EVENT, e->id, e->x, e->y, e->key);
+            bool panel = (optionsPanel && optionsPanel->isVisible()) || (highScorePanel && highScorePanel->isVisible());
+            if (!panel) whole.emplace(this);
+        }
+    }
+    routeEvent(e);
+    return true;
+}
+
+void QuadrillCanvas::routeEvent(Event* e) {
     switch (e->id) {
         case MOUSE_DOWN:
             handleMouseDown(e);
@@ -333,7 +382,6 @@ bool QuadrillCanvas::dispatchEvent() {
         default:
             break;
     }
-    return true;
 }
 
 bool QuadrillCanvas::mouseUp(Event* e, int, int) {
@@ -364,13 +412,15 @@ void QuadrillCanvas::handleMouseDown(Event* e) {
             if (gameState == PLAYING) gameState = PAUSED;
             showHighScores(true);
         }
-    } else if (highScorePanel && highScorePanel->isVisible()) {
+    } else if (highScorePanel && highScorePanel->isVisible() && !playback) {
         // Not under the monitor: the panel may ask a question in a dialog.
+        // A played-back game never asks (nor resets the table).
         highScorePanel->mouseDown(e);
     }
 
     bool web = false;
     bool quit = false;
+    bool copy = false;
     {
         SyncLock s(this);
         if (activeHit(S_WEB_BUTTON, x, y)) {
@@ -432,6 +482,12 @@ void QuadrillCanvas::handleMouseDown(Event* e) {
                         showInfo(false);
                     } else if (state == TITLE && activeHit(S_START, x, y)) {
                         startGame();
+                    } else if (state == TITLE && activeHit(S_DAILY_PLAY, x, y)) {
+                        startDailyGame();
+                    } else if (state == TITLE && activeHit(S_DAILY_COPY, x, y)) {
+                        copy = true;
+                    } else if (state == TITLE && activeHit(S_DAILY, x, y)) {
+                        showDaily(true);
                     } else if (state == PAUSED && activeHit(S_RESUME, x, y)) {
                         togglePause();
                     } else if (activeHit(S_INFO_BUTTON, x, y)) {
@@ -449,8 +505,10 @@ void QuadrillCanvas::handleMouseDown(Event* e) {
         }
     }
     // Neither the browser nor the frame's closing runs under the monitor.
-    if (web) openWebPage(webPageAddress());
-    if (quit) close();
+    // A played-back game opens no page, copies nothing and closes nothing.
+    if (web && !playback) openWebPage(webPageAddress());
+    if (copy && !playback) copyDailyLine();
+    if (quit && !playback) close();
 }
 
 void QuadrillCanvas::setCursorIfChanged(Cursor* c) {

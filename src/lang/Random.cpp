@@ -98,6 +98,40 @@ int Random::nextInt(int n) {
     return int(v);
 }
 
+void Random::getState(State* out) {
+    SyncLock s(this);
+    if (!results) {
+        IntArray zeros(256);
+        seed(&zeros);
+    }
+    for (int i = 0; i < 256; i++) {
+        out->results[i] = results[i];
+        out->memory[i] = memory[i];
+    }
+    out->a = a;
+    out->b = b;
+    out->c = c;
+    out->remaining = remaining;
+}
+
+bool Random::setState(const State& st) {
+    if (st.remaining < 0 || st.remaining > 256) return false;
+    SyncLock s(this);
+    if (!results) {
+        results = new uint32_t[256]();
+        memory = new uint32_t[256]();
+    }
+    for (int i = 0; i < 256; i++) {
+        results[i] = st.results[i];
+        memory[i] = st.memory[i];
+    }
+    a = st.a;
+    b = st.b;
+    c = st.c;
+    remaining = st.remaining;
+    return true;
+}
+
 bool Random::isInstanceOf(const char* name) {
     return classNameIs(name, "Random") || Object::isInstanceOf(name);
 }
@@ -112,6 +146,25 @@ IntArray* Random::seedWords(uint32_t tick) {
     for (int i = 0; i < k % 10000; i++) rand();
     IntArray* words = new IntArray(256);
     for (int i = 0; i < 256; i++) (*words)[i] = rand();
+    return words;
+}
+
+IntArray* Random::textWords(const char* text) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (const char* p = text ? text : ""; *p; p++) {
+        h ^= uint8_t(*p);
+        h *= 0x100000001B3ull;
+    }
+    IntArray* words = new IntArray(256);
+    for (int i = 0; i < 256; i += 2) {
+        h += 0x9E3779B97F4A7C15ull;
+        uint64_t z = h;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        (*words)[i] = int(uint32_t(z));
+        (*words)[i + 1] = int(uint32_t(z >> 32));
+    }
     return words;
 }
 

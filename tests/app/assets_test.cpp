@@ -259,9 +259,9 @@ protected:
 // ---- the asset list ---------------------------------------------------------------
 
 TEST_F(BuiltAssets, ListHasFourSectionsWithTheCountsTheGameNeeds) {
-    EXPECT_EQ(list.images.size(), 19u);
+    EXPECT_EQ(list.images.size(), 23u);
     EXPECT_EQ(list.sounds.size(), 18u);
-    EXPECT_EQ(list.layout.size(), 67u);   // L0..L66
+    EXPECT_EQ(list.layout.size(), 73u);   // L0..L72
     EXPECT_EQ(list.texts.size(), 9u);     // texts 0..8
     EXPECT_EQ(list.tokenAfterEnd, lang::StreamTokenizer::TOKEN_EOF) << "something follows the fourth section";
     // Names must come out whole: a bare name with "." or digits would split
@@ -288,7 +288,8 @@ TEST_F(BuiltAssets, EveryImageNameResolvesToOnePictureEach) {
     Loaded l = loadPictures(list, lib);
     for (const std::string& p : l.problems)
         ADD_FAILURE() << p;
-    ASSERT_EQ(l.pics.size(), 31u) << "indexes 0..20, the pause picture, six options pictures and three bonus pictures";
+    ASSERT_EQ(l.pics.size(), 35u) << "indexes 0..20, the pause picture, six options pictures, three bonus pictures "
+                                     "and four of the daily board";
     for (size_t i = 0; i < l.pics.size(); i++) {
         EXPECT_FALSE(l.pics[i].format.empty()) << "image " << i << " (" << l.origin[i] << ") is no GIF, PNG or JPEG";
         EXPECT_GT(l.pics[i].width, 0) << "image " << i;
@@ -384,7 +385,7 @@ TEST_F(BuiltAssets, WebPageIsEnabledAndAnOpenableAddress) {
 
 TEST_F(BuiltAssets, PicturesHaveTheShapesTheirRolesNeed) {
     Loaded l = loadPictures(list, lib);
-    ASSERT_EQ(l.pics.size(), 31u);
+    ASSERT_EQ(l.pics.size(), 35u);
     const std::vector<Picture>& p = l.pics;
     const int k = 21;
     const int cell = L(2), rows = L(7), cols = L(8);
@@ -406,7 +407,7 @@ TEST_F(BuiltAssets, PicturesHaveTheShapesTheirRolesNeed) {
     }
     // Buttons: two frames (normal, hovered) in one column; 9 has six.
     EXPECT_EQ(p[9].height % 6, 0);
-    for (int i : {10, 11, 12, 13, 16, 17, 18, 20, k + 2, k + 4})
+    for (int i : {10, 11, 12, 13, 16, 17, 18, 20, k + 2, k + 4, k + 10, k + 12, k + 13})
         EXPECT_EQ(p[i].height % 2, 0) << "button image " << i;
     // The start-level sheet: 3 columns, 2 rows.
     EXPECT_EQ(p[k + 6].width % 3, 0);
@@ -423,7 +424,7 @@ TEST_F(BuiltAssets, PicturesHaveTheShapesTheirRolesNeed) {
             EXPECT_TRUE(p[i].alpha) << "GIF image " << i << " has no transparent index";
         }
     for (int i : {2, 3, 4, 5, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, k, k + 2, k + 3, k + 4, k + 5, k + 6, k + 7,
-                  k + 8})
+                  k + 8, k + 10, k + 11, k + 12, k + 13})
         EXPECT_TRUE(p[i].alpha) << "sprite image " << i << " (" << l.origin[i] << ") is opaque";
 }
 
@@ -439,7 +440,7 @@ bool overlap(const Box& a, const Box& b) {
 
 TEST_F(BuiltAssets, EverythingSitsOnTheScreenAtItsLayoutPlace) {
     Loaded l = loadPictures(list, lib);
-    ASSERT_EQ(l.pics.size(), 31u);
+    ASSERT_EQ(l.pics.size(), 35u);
     const std::vector<Picture>& p = l.pics;
     const int k = 21;
     const int cell = L(2), rows = L(7), cols = L(8);
@@ -493,6 +494,21 @@ TEST_F(BuiltAssets, EverythingSitsOnTheScreenAtItsLayoutPlace) {
         for (int j = i + 1; j <= 10; j++)
             EXPECT_FALSE(overlap(screen[i], screen[j])) << screen[i].what << " / " << screen[j].what;
     }
+    // The daily button sits in the side column between the rows display and
+    // start, apart from every other button; the daily panel covers the board
+    // and holds its two buttons apart.
+    Box daily{"daily button", L(67), L(68), p[k + 10].width, framed(k + 10, 2)};
+    EXPECT_TRUE(inside(daily, 640, 480));
+    EXPECT_FALSE(overlap(daily, board));
+    for (const Box& b : side) EXPECT_FALSE(overlap(daily, b)) << b.what;
+    EXPECT_GE(daily.y, L(6) + p[7].height);
+    EXPECT_EQ(p[k + 11].width, board.w);
+    EXPECT_EQ(p[k + 11].height, board.h);
+    Box play{"daily play", L(69), L(70), p[k + 12].width, framed(k + 12, 2)};
+    Box copy{"daily copy", L(71), L(72), p[k + 13].width, framed(k + 13, 2)};
+    EXPECT_TRUE(inside(play, board.w, board.h));
+    EXPECT_TRUE(inside(copy, board.w, board.h));
+    EXPECT_FALSE(overlap(play, copy));
     // The three displays sit in the side column, one under the other.
     int digitH = p[7].height;
     EXPECT_GE(L(5) - L(4), digitH);
@@ -502,7 +518,7 @@ TEST_F(BuiltAssets, EverythingSitsOnTheScreenAtItsLayoutPlace) {
 
 TEST_F(BuiltAssets, OptionsPanelControlsFitThePanel) {
     Loaded l = loadPictures(list, lib);
-    ASSERT_EQ(l.pics.size(), 31u);
+    ASSERT_EQ(l.pics.size(), 35u);
     const std::vector<Picture>& p = l.pics;
     const int k = 21;
     const int W = p[k + 1].width, H = p[k + 1].height;

@@ -59,7 +59,7 @@ TEST(ShippedAssets, EveryPictureDecodesAndEverySoundLoads) {
     c->addRef();
     frame->setCanvas(c);
     frame->run();
-    ASSERT_EQ(c->images.size(), 31u);
+    ASSERT_EQ(c->images.size(), 35u);
     for (size_t i = 0; i < c->images.size(); i++) {
         Image* img = c->images[i];
         ASSERT_NE(img, nullptr) << "image " << i;

@@ -113,13 +113,13 @@ gone=$(differ 01-title 03-mouse-moved 394 290 220 60)
 key Tab
 sleep 0.3
 
-# ---- the options by keys: Tab Tab Return opens them with the effects
-# knob in focus; Left twice takes 32 off its volume, stored on close
-key Tab Tab Return
+# ---- the options by keys: Tab Tab Tab Return (past DAILY) opens them with
+# the effects knob in focus; Left twice takes 32 off its volume, stored on close
+key Tab Tab Tab Return
 sleep 0.6
 shot 04-options-focus
 opened=$(differ 01-title 04-options-focus 124 65 300 200)
-[ "${opened:-0}" -gt 2000 ] && pass "Tab, Tab, Return opens the options" || fail "the options did not open ($opened)"
+[ "${opened:-0}" -gt 2000 ] && pass "Tab, Tab, Tab, Return opens the options" || fail "the options did not open ($opened)"
 key Left Left
 sleep 0.4
 shot 05-knob-moved

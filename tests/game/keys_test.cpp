@@ -83,20 +83,22 @@ TEST_F(Keys, TabShowsTheFocusOnStartThenWalksTheActiveButtons) {
     EXPECT_EQ(mark.x, start.x - KeyMarkSprite::MARGIN);
     EXPECT_EQ(mark.width, start.width + 2 * KeyMarkSprite::MARGIN);
 
-    // Pause and resume are inactive at the title and are passed over.
+    // Pause and resume are inactive at the title and are passed over; the
+    // daily button follows start.
     std::vector<int> order;
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 6; i++) {
         press("tab");
         order.push_back(g()->getFocus());
     }
-    EXPECT_EQ(order, (std::vector<int>{Q::S_INFO_BUTTON, Q::S_OPTIONS_BUTTON, Q::S_MENU_BUTTON, Q::S_WEB_BUTTON,
-                                       Q::S_START}));
+    EXPECT_EQ(order, (std::vector<int>{Q::S_DAILY, Q::S_INFO_BUTTON, Q::S_OPTIONS_BUTTON, Q::S_MENU_BUTTON,
+                                       Q::S_WEB_BUTTON, Q::S_START}));
     press("shift+tab");
     EXPECT_EQ(g()->getFocus(), Q::S_WEB_BUTTON) << "Shift+Tab goes back, round the end";
     EXPECT_EQ(g()->getGameState(), Q::TITLE) << "moving the focus presses nothing";
 }
 
 TEST_F(Keys, AMouseMoveHidesTheMarksAndTheNextKeyShowsThemWhereTheyWere) {
+    press("tab");
     press("tab");
     press("tab");
     ASSERT_EQ(g()->getFocus(), Q::S_INFO_BUTTON);

@@ -83,7 +83,7 @@ TEST(RulesHostileLists, MissingPicturesSoundsAndTexts) {
 TEST(RulesHostileLists, NumbersOutsideTheIntRange) {
     std::ifstream src(std::string(std::getenv("QUADRILL_SOURCE_DIR")) + "/assets/datfile", std::ios::binary);
     std::string shipped((std::istreambuf_iterator<char>(src)), std::istreambuf_iterator<char>());
-    size_t layoutAt = shipped.find("\n67");
+    size_t layoutAt = shipped.find("\n73");
     ASSERT_NE(layoutAt, std::string::npos);
     std::string names = shipped.substr(0, layoutAt + 1);   // images and sounds
     std::vector<int> full = rules::shippedLayout();

@@ -392,6 +392,18 @@ void button(Svg& s, double x, double y, double w, double h, const Style& st, boo
                      "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\" stroke=\"#0a0c22\"/>",
                      icx - isz * 0.4, icy - isz * 0.45, isz * 0.8, isz * 0.3, isz * 0.4, isz * 0.4, isz * 0.8, GOLD,
                      icx - isz * 0.3, icy + isz * 0.3, isz * 0.6, isz * 0.15, GOLD);
+        else if (icon == "calendar")
+            g += fmt("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" rx=\"2\" fill=\"%s\" stroke=\"#0a0c22\"/>"
+                     "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>"
+                     "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" rx=\"0.8\" fill=\"%s\"/>",
+                     icx - isz * 0.45, icy - isz * 0.4, isz * 0.9, isz * 0.85, ink.c_str(), icx - isz * 0.45,
+                     icy - isz * 0.4, isz * 0.9, isz * 0.22, st.bot, icx - isz * 0.12, icy + isz * 0.02, isz * 0.26,
+                     isz * 0.24, st.bot);
+        else if (icon == "copy")
+            g += fmt("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" rx=\"1.5\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.6\"/>"
+                     "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" rx=\"1.5\" fill=\"%s\" stroke=\"#0a0c22\"/>",
+                     icx - isz * 0.45, icy - isz * 0.45, isz * 0.6, isz * 0.7, ink.c_str(), icx - isz * 0.15,
+                     icy - isz * 0.2, isz * 0.6, isz * 0.7, ink.c_str());
         tx = ax + isz + 6;
         g += outlined(tx, ty, fs, "start", hover ? "#ffffff" : INK, label, "#0a0c22", 2.5);
     } else if (!label.empty()) {
@@ -660,6 +672,30 @@ Svg menuPanel() {
     return s;
 }
 
+// The daily panel lies where the board is, like the high-score table. The
+// game writes the texts and the bars; the panel holds the frame, the
+// chart's 14 day slots (DailySprite: x 24 + 21 i + 3, 15 wide, base 338,
+// up to 92 high) and the places of its two buttons (L69..L72).
+Svg dailyPanel() {
+    Svg s(BOARD_W, BOARD_H);
+    s.def(shadowFilter("sh", 4, 4, 0.7));
+    s.add("<g filter=\"url(#sh)\">");
+    panel(s, "p", 2, 2, BOARD_W - 4, BOARD_H - 8, 16, 0.98, 46);
+    s.add("</g>");
+    s.add(outlined(BOARD_W / 2.0, 36, 22, "middle", GOLD, "DAILY BOARD", "#0a0c22", 3.5));
+    // chart frame
+    s.add(text(24, 226, 11, "start", MUTED, "LAST 14 DAYS", "bold", "letter-spacing=\"1.5\""));
+    s.add(text(BOARD_W - 24, 226, 11, "end", MUTED, "best score", "normal"));
+    s.add(fmt("<rect x=\"16\" y=\"234\" width=\"%d\" height=\"124\" rx=\"9\" fill=\"%s\" stroke=\"#05061a\" "
+              "stroke-width=\"2\"/>",
+              BOARD_W - 32, BOX));
+    for (int i = 0; i < 14; i++)
+        s.add(fmt("<rect x=\"%d\" y=\"244\" width=\"15\" height=\"94\" rx=\"2\" fill=\"#141a40\"/>", 24 + 21 * i + 3));
+    s.add(fmt("<line x1=\"24\" y1=\"338.5\" x2=\"%d\" y2=\"338.5\" stroke=\"%s\" stroke-opacity=\"0.6\"/>",
+              24 + 21 * 13 + 3 + 15, PANEL_EDGE));
+    return s;
+}
+
 Svg hsTitle() {
     Svg s(300, 56);
     s.def(vgrad("tg", "#fff4b0", GOLD_DEEP));
@@ -864,6 +900,11 @@ int main(int argc, char** argv) {
                                 {"Clear the whole board for a big bonus.", 13, GOLD}})},
         {"timeup", banner(280, 90, "TIME UP!", 40, "#ffe0a0", "#ff7a1a", {{"The bonus stage is over.", 14, INK}})},
         {"bonus_label", bonusLabel()},
+        // above start (L67, L68): it fits the gap under the rows display
+        {"btn_daily", buttonSheet(208, 32, AMBER, "DAILY", "calendar", 15)},
+        {"daily_panel", dailyPanel()},
+        {"btn_daily_play", buttonSheet(150, 38, GREEN, "PLAY TODAY", "play", 13)},
+        {"btn_copy", buttonSheet(104, 38, BLUE, "COPY", "copy", 13)},
         {"logo", logo()},
         {"partner", partner()},
         {"icon", icon()},

@@ -1,6 +1,7 @@
 #include "Replay.h"
 
 #include "app/LoaderFrame.h"
+#include "app/Manifest.h"
 #include "app/Settings.h"
 #include "gfx/Event.h"
 #include "gfx/Image.h"
@@ -70,7 +71,10 @@ ReplayCanvas::ReplayCanvas(Replay* o, uint32_t seedTick) : QuadrillCanvas(seedTi
 
 void ReplayCanvas::openWebPage(const String& address) { owner->recordPage(address.text()); }
 
-bool ReplayCanvas::keyIsDown(int vk) { return (heldKey != 0 && vk == heldKey) || (heldShift && vk == plat::VK_SHIFT); }
+bool ReplayCanvas::keyIsDown(int vk) {
+    if (heldMask >= 0) return QuadrillCanvas::keyIsDown(vk);
+    return (heldKey != 0 && vk == heldKey) || (heldShift && vk == plat::VK_SHIFT);
+}
 
 // ---- named keys
 
@@ -160,10 +164,13 @@ Replay::Replay(const Config& config) : tickNumber(0) {
         if (slash != std::string::npos) list = list.substr(slash + 1);
     }
     if (directory.empty()) directory = folderOf(library);
+    digest = manifest::digest(directory);
 
     user = new MemoryUser();
     settings::write(user, settings::START_LEVEL, config.startLevel);
-    canvas = new ReplayCanvas(this, config.seed);
+    canvas = new ReplayCanvas(this, config.dailyDay >= 0 ? 0u : config.seed);
+    canvas->utcDay = config.dailyDay >= 0 ? config.dailyDay : 0;
+    daily = config.dailyDay >= 0;
     canvas->init(String(directory.c_str()), user, String(list.c_str()), -1);
     if (!canvas->isConfigured()) return;
 
@@ -252,6 +259,12 @@ void Replay::runQueue() {
 }
 
 void Replay::pressStart() {
+    if (daily) {
+        // The daily game's start, as its panel's play button makes it.
+        lang::SyncLock l(canvas);
+        if (canvas->getGameState() == QuadrillCanvas::TITLE) canvas->startDailyGame();
+        return;
+    }
     Sprite* s = canvas->getSprite(QuadrillCanvas::S_START);
     if (s) {
         lang::Rectangle r = *s->getBounds();
@@ -290,6 +303,16 @@ void Replay::step() {
     pendingPages.clear();
     canvas->now += uint32_t(canvas->framePeriod);
     tickNumber++;
+}
+
+bool Replay::playRecord(const GameRecord& record, std::FILE* out) {
+    if (!canvas->startPlayback(record)) return false;
+    // The canvas ends the playback at the recorded end, or one tick past it.
+    while (!canvas->playbackDone()) {
+        step();
+        if (out) std::fprintf(out, "%s\n", line().c_str());
+    }
+    return true;
 }
 
 char Replay::cellChar(int v) {

@@ -55,11 +55,16 @@ class ReplayCanvas : public QuadrillCanvas {
 public:
     ReplayCanvas(Replay* owner, uint32_t seedTick);
     uint32_t currentTime() override { return now; }
+    // Noon UTC of the daily day (1970-01-01 without one): a replay never
+    // reads the real date.
+    int64_t currentUtcSeconds() override { return int64_t(utcDay) * 86400 + 43200; }
+    int utcDay = 0;
     void openWebPage(const lang::String& address) override;
     // Lets keys and mouse hooks through as after start(), without threads.
     void markRunning() { running = true; }
     // The keys the replay holds down while it delivers a named key.
     bool keyIsDown(int vk) override;
+    // A recorded key's held keys during playback, the named key otherwise.
     uint32_t now;
     int heldKey = 0;
     bool heldShift = false;
@@ -77,6 +82,9 @@ struct Config {
     // Where loose files and archives are; empty: the library's folder.
     std::string directory;
     int startLevel = 1;
+    // --daily: the day (since 1970-01-01) whose daily game `start` plays,
+    // with the millisecond clock starting at 0; -1 for none.
+    int dailyDay = -1;
     // Decode the pictures (buttons then have their real sizes); otherwise
     // every picture is empty.
     bool loadImages = true;
@@ -117,6 +125,11 @@ public:
     MemoryUser* settings() { return user; }
     // Ticks run so far; the next tick has this number.
     int ticks() const { return tickNumber; }
+    // The data folder's digest (manifest::digest), as replay files name it.
+    const std::string& dataDigest() const { return digest; }
+    // Plays a recorded game to its end, one line per tick to out (if any).
+    // False when the canvas has no board to play it on.
+    bool playRecord(const GameRecord& record, std::FILE* out);
 
     // Input, delivered at once on the current tick's clock.
     void mouseDown(int x, int y);
@@ -164,6 +177,7 @@ public:
 private:
     ReplayCanvas* canvas;
     MemoryUser* user;
+    bool daily = false;
     int tickNumber;
     std::vector<std::string> pending;
     std::vector<std::string> soundsOfTick;
@@ -171,6 +185,7 @@ private:
     std::vector<std::string> pages;
     std::vector<std::string> pagesOfTick;
     std::vector<std::string> pendingPages;
+    std::string digest;
 
     void dispatch(int id, int x, int y);
     lang::ImageArray* loadImages(const std::string& directory, bool decode);
