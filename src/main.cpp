@@ -7,6 +7,7 @@
 #include "lang/Geometry.h"
 #include "lang/Streams.h"
 #include "platform/Files.h"
+#include "platform/Language.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Startup.h"
@@ -35,11 +36,16 @@ void messageBoxReporter(const char* text, const char* caption) {
     plat::messageBox(nullptr, text, caption, plat::MB_OK | plat::MB_ICONERROR);
 }
 
-const char kUsage[] = "Usage: quadrill [--help | --version]\n";
+// TRANSLATORS: the first line of --help and of a wrong command line; keep
+// "quadrill" and the options as they are.
+const char kUsage[] = N_("Usage: quadrill [--help | --version]\n");
 
 void printHelp() {
-    std::printf("%s", kUsage);
-    std::printf(
+    std::printf("%s", plat::tr(kUsage));
+    // TRANSLATORS: quadrill --help, on a terminal of 80 columns: keep the
+    // lines under 80 characters, the options and key names as the game
+    // shows them, and the %s (the data folder).
+    std::printf(plat::tr(
         "Marbelton Quadrill: a block-clearing puzzle game. Click a group of three or\n"
         "more touching blocks of one colour to clear it before the stack reaches the top.\n"
         "\n"
@@ -59,7 +65,7 @@ void printHelp() {
         "\n"
         "Settings and scores: $XDG_CONFIG_HOME/Marbelton/Quadrill (default\n"
         "~/.config/Marbelton/Quadrill). Data: %s\n"
-        "See quadrill(6).\n",
+        "See quadrill(6).\n"),
         plat::dataDirectory().c_str());
 }
 
@@ -84,18 +90,24 @@ int handleArguments(int argc, char** argv) {
     }
     // One option at most: name the first argument that does not fit.
     const char* bad = isOption(a) ? argv[2] : a;
-    std::fprintf(stderr, "quadrill: unexpected argument '%s'\n%sTry 'quadrill --help' for more.\n", bad, kUsage);
+    // TRANSLATORS: a wrong command line; %s is the argument, then the usage line.
+    std::fprintf(stderr, plat::tr("quadrill: unexpected argument '%s'\n%sTry 'quadrill --help' for more.\n"), bad,
+                 plat::tr(kUsage));
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is said: --help speaks the player's language too.
+    plat::initLanguage(plat::dataDirectory());
     int status = handleArguments(argc, argv);
     if (status >= 0) return status;
     std::string why;
     if (!plat::openDisplay(&why)) {
-        std::fprintf(stderr, "cannot open a window: %s\n", why.c_str());
+        // TRANSLATORS: on standard error when there is no display; %s is the
+        // reason, in English, from the video system.
+        std::fprintf(stderr, plat::tr("cannot open a window: %s\n"), why.c_str());
         return 1;
     }
 

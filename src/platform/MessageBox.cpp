@@ -2,6 +2,7 @@
 #include "platform/MessageBox.h"
 
 #include "platform/Input.h"
+#include "platform/Language.h"
 #include "platform/Sync.h"
 #include "platform/Window.h"
 #include "platform/WindowInternal.h"
@@ -64,14 +65,15 @@ BoxButtons buttonsFor(uint32_t type) {
     BoxButtons s{};
     switch (type & 0xF) {
     case MB_OKCANCEL:
-        s = BoxButtons{{IDOK, IDCANCEL}, {"OK", "Cancel"}, 2, 0, IDCANCEL};
+        // TRANSLATORS: the buttons of the game's message boxes; short words.
+        s = BoxButtons{{IDOK, IDCANCEL}, {tr("OK"), tr("Cancel")}, 2, 0, IDCANCEL};
         break;
     case MB_YESNO:
         // Backing out of a question never says yes to it.
-        s = BoxButtons{{IDYES, IDNO}, {"Yes", "No"}, 2, 0, IDNO};
+        s = BoxButtons{{IDYES, IDNO}, {tr("Yes"), tr("No")}, 2, 0, IDNO};
         break;
     default:
-        s = BoxButtons{{IDOK, 0}, {"OK", nullptr}, 1, 0, IDOK};
+        s = BoxButtons{{IDOK, 0}, {tr("OK"), nullptr}, 1, 0, IDOK};
         break;
     }
     if ((type & MB_DEFBUTTON2) && s.count > 1) s.def = 1;
