@@ -96,6 +96,10 @@ void initLanguage(const std::string& dataDir) {
     const char* got = std::setlocale(LC_MESSAGES, "");
     if (!got || std::strcmp(got, "C") == 0 || std::strcmp(got, "POSIX") == 0)
         if (!std::setlocale(LC_MESSAGES, "C.UTF-8")) std::setlocale(LC_MESSAGES, "C.utf8");
+    // Message boxes draw UTF-8 text only under a UTF-8 character type.
+    const char* ctype = std::setlocale(LC_CTYPE, "");
+    if (!ctype || !std::strstr(ctype, "UTF-8"))
+        if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
     setenv("LANGUAGE", current.c_str(), 1);
     bindtextdomain(kDomain, dir.c_str());
     bind_textdomain_codeset(kDomain, "UTF-8");
