@@ -66,6 +66,8 @@ void QuadrillCanvas::construct(uint32_t seedTick) {
     focusRect = lang::Rectangle(0, 0, 0, 0);
     focusContext = 0;
     for (int& f : contextFocus) f = F_NONE;
+    pointerX = pointerY = 0;
+    pointerSeen = false;
 }
 
 QuadrillCanvas::~QuadrillCanvas() {

@@ -92,6 +92,7 @@ public:
         NAV_PRESS,      // Return, Space
         NAV_HOME,
         NAV_END,
+        NAV_CLOSE,      // Escape on an open panel
     };
     // Controls that keyboard play focuses besides the sprite table's
     // buttons and info panel (which go by their table index).
@@ -146,6 +147,10 @@ public:
     void tick() override;
     bool mouseUp(Event* e, int x, int y) override;
     bool keyDown(Event* e, int key) override;
+    // The player went away (window minimised, keyboard taken by another
+    // program, later a pad unplugged): a running game pauses, so any key
+    // resumes it. States with nothing to play are left alone.
+    void pauseForLostPlayer() override;
 
     // The system's millisecond tick count, which times the bonus stages.
     virtual uint32_t currentTime();
@@ -197,6 +202,13 @@ public:
     void handleNavigation(Event* e);
     // Under the monitor: the marks follow the game (state, panels, buttons).
     void syncKeyMarks();
+    // Keys of keyboard play have something to act on in this state: the
+    // board in play, or the controls of the title, the menu and the
+    // options. The level-end count, the breaks and game over have none.
+    static bool keysWaitIn(int state);
+    // Escape: an open panel (menu, options, info, high scores) is there to
+    // be closed, in a window (in full screen the frame leaves it first).
+    bool panelToClose();
     bool isCursorShown() const { return cursorShown; }
     int getCursorCol() const { return cursorCol; }
     int getCursorRow() const { return cursorRow; }
@@ -321,6 +333,10 @@ protected:
     lang::Rectangle focusRect;
     int focusContext;
     int contextFocus[4];
+    // Where the pointer was last seen (client space): only a change is the
+    // player taking the mouse again.
+    int pointerX, pointerY;
+    bool pointerSeen;
 
     // Board helpers.
     int& cellRef(int c, int r) { return cells[c * boardRows + r]; }
@@ -364,6 +380,10 @@ protected:
     bool queueNavigation(int nav, int state, int key);
     void centreCursor();
     void hideKeyMarks();
+    // Shows one of the two marks and hides the other: never both at once.
+    void showKeyMark(bool cursor, bool shown);
+    // The top open panel closes as its own close would.
+    void closePanelByKey(Event* e);
 
 private:
     void construct(uint32_t seedTick);

@@ -402,6 +402,7 @@ bool QuadrillCanvas::handleKey(int key) {
         e->release();
         return true;
     }
+    if (key == Event::KEY_ESCAPE && panelToClose()) return queueNavigation(NAV_CLOSE, gameState, key);
     if (key == 'S' || key == 's') {
         setSoundOn(!soundOn);
         return true;
@@ -426,3 +427,14 @@ bool QuadrillCanvas::handleKey(int key) {
 }
 
 bool QuadrillCanvas::keyDown(Event*, int key) { return handleKey(key); }
+
+void QuadrillCanvas::pauseForLostPlayer() {
+    if (!running) return;
+    SyncLock s(this);
+    // A level, a bonus stage and the count and breaks between them run on
+    // the clock; the title, the panels and game over wait by themselves.
+    int state = gameState;
+    if (state == PLAYING || state == LEVEL_SWEEP || state == SWEEP_DONE || state == LEVEL_BREAK ||
+        state == BONUS_INTRO)
+        togglePause();
+}

@@ -1,7 +1,7 @@
 # Keyboard play on the shipped assets: the cell cursor, the focus, the
 # panels by keys, and the replay tool's named keys.
 quadrill_test(game_keys_tests LABEL integration
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/keys_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/keys_test.cpp ${CMAKE_CURRENT_LIST_DIR}/keys_marks_test.cpp
   DEPS quadrill_replay_lib
   ENV SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
   TIMEOUT 120)
