@@ -162,6 +162,24 @@ uint32_t mouseKeys(uint32_t buttons) {
 }
 
 uint32_t currentButtons = 0;   // main thread: the mouse buttons as SDL reported them
+// Main thread: where on the desktop the pointer was at the last mouse
+// event, to tell the pointer moving from a window moving under it.
+struct DesktopPointer {
+    bool known = false;
+    int x = 0, y = 0;
+};
+DesktopPointer lastPointer;
+
+// Records the desktop position of a mouse event SDL gave in a window's view;
+// false when it is where the last one was.
+bool pointerMoved(uint32_t sdlId, int viewX, int viewY) {
+    int wx = 0, wy = 0;
+    if (SDL_Window* sw = SDL_GetWindowFromID(sdlId)) SDL_GetWindowPosition(sw, &wx, &wy);
+    int x = wx + viewX, y = wy + viewY;
+    bool moved = !lastPointer.known || x != lastPointer.x || y != lastPointer.y;
+    lastPointer = DesktopPointer{true, x, y};
+    return moved;
+}
 
 // The window that receives keys: the focus window, else the active one,
 // else the window SDL named.
@@ -496,8 +514,24 @@ void handleSdlEvent(const SDL_Event& e) {
         handleWindowEvent(e.window);
         break;
     case SDL_MOUSEMOTION: {
+        bool buttonsChanged = currentButtons != e.motion.state;
         currentButtons = e.motion.state;
         Point c = fromView(e.motion.windowID, e.motion.x, e.motion.y);
+        // A window that grew, moved or went full screen under a resting
+        // pointer makes SDL report a new place in the window: the pointer
+        // did not move, so there is no move message, only its cursor.
+        if (!pointerMoved(e.motion.windowID, e.motion.x, e.motion.y) && !buttonsChanged) {
+            Window* t = nullptr;
+            {
+                Lock g(mutex);
+                if (Window* top = windowFromSdlId(e.motion.windowID)) {
+                    mouseScreen = Point{top->rect.left + c.x, top->rect.top + c.y};
+                    if (!live(capture)) t = hitTest(top, c.x, c.y);
+                }
+            }
+            if (t) callProc(t, WM_SETCURSOR, WParam(t), makeLParam(HTCLIENT, WM_MOUSEMOVE));
+            break;
+        }
         handleMouse(e.motion.windowID, c.x, c.y, WM_MOUSEMOVE, e.motion.state, 0);
         break;
     }
@@ -514,6 +548,7 @@ void handleSdlEvent(const SDL_Event& e) {
         default: return;
         }
         Point c = fromView(e.button.windowID, e.button.x, e.button.y);
+        pointerMoved(e.button.windowID, e.button.x, e.button.y);
         handleMouse(e.button.windowID, c.x, c.y, msg, currentButtons, 0);
         break;
     }
