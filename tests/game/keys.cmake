@@ -6,6 +6,7 @@ quadrill_test(game_keys_tests LABEL integration
   ENV SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
   TIMEOUT 120)
 add_dependencies(game_keys_tests quadrill_replay)
+target_compile_definitions(game_keys_tests PRIVATE QUADRILL_ART_DIR="${CMAKE_BINARY_DIR}/gen/art")
 if(TARGET quadrill_assets)
   add_dependencies(game_keys_tests quadrill_assets)
 endif()

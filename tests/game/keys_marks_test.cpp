@@ -7,12 +7,19 @@
 #include "game/KeyMarkSprite.h"
 #include "game/OptionsSprite.h"
 #include "game/QuadrillCanvas.h"
+#include "gfx/Image.h"
 #include "rules_fixture.h"
+#include "sprite/AnimateSprite.h"
 #include "sprite/ButtonSprite.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -313,6 +320,123 @@ TEST_F(KeyMarks, LosingThePlayerPausesARunningGameOnly) {
         g()->pauseForLostPlayer();
         EXPECT_EQ(g()->getGameState(), state);
     }
+}
+
+// ---- the marks' pictures
+
+// WCAG's relative luminance and contrast ratio of two opaque pixels.
+double luminance(uint32_t p) {
+    auto lin = [](uint32_t v) {
+        double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin((p >> 16) & 0xFF) + 0.7152 * lin((p >> 8) & 0xFF) + 0.0722 * lin(p & 0xFF);
+}
+double contrast(uint32_t a, uint32_t b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// Straight-alpha src over an opaque dst.
+uint32_t over(uint32_t dst, uint32_t src) {
+    uint32_t a = src >> 24;
+    auto ch = [&](int sh) { return (((src >> sh) & 0xFF) * a + ((dst >> sh) & 0xFF) * (255 - a) + 127) / 255; };
+    return 0xFF000000u | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+}
+
+TEST_F(KeyMarks, TheCellCursorReadsOverEveryBlockAtOneAndTwoTimes) {
+    startByKeys();
+    AnimateSprite* block = g()->getBlockSprite(0, 1);
+    ASSERT_NE(block, nullptr);
+    Image* strip = block->getImage();
+    ASSERT_NE(strip, nullptr);
+    const int cell = g()->getCellSize(), m = KeyMarkSprite::MARGIN;
+    const int frameH = strip->getHeight() / 22;
+    ASSERT_EQ(frameH, cell);
+    ASSERT_GE(strip->getWidth(), cell);
+    Image* mark = KeyMarkSprite::drawFrame(cell, cell, cell / 4, true);
+    ASSERT_NE(mark, nullptr);
+    const uint32_t backdrop = 0xFF11142F;
+    // The colours, the colour bombs with their flashes, the bomb.
+    auto pixelOf = [&](int frame, int x, int y) {
+        return strip->getPixels()[size_t(frame * frameH + y) * size_t(strip->getWidth()) + size_t(x)];
+    };
+    for (int frame = 0; frame <= QuadrillCanvas::BOMB; frame++) {
+        // The block's colour: its median pixel by luminance.
+        std::vector<uint32_t> own;
+        for (int y = 0; y < cell; y++)
+            for (int x = 0; x < cell; x++)
+                if ((pixelOf(frame, x, y) >> 24) >= 128) own.push_back(over(backdrop, pixelOf(frame, x, y)));
+        ASSERT_GT(own.size(), size_t(cell * cell / 3)) << frame;
+        std::sort(own.begin(), own.end(), [](uint32_t a, uint32_t b) { return luminance(a) < luminance(b); });
+        uint32_t colour = own[own.size() / 2];
+        for (int scale : {1, 2}) {
+            // The middle row of the cell, from its left edge inward, as the
+            // window shows it at this scale (nearest, whole pixels): the mark
+            // must stand apart from the block's colour, which the blocks
+            // around it share.
+            int run = 0, best = 0;
+            for (int x = 0; x < cell / 2 * scale; x++) {
+                int px = x / scale, py = cell / 2;
+                uint32_t under = over(backdrop, pixelOf(frame, px, py));
+                uint32_t shown = over(under, mark->getPixels()[size_t(py + m) * size_t(mark->getWidth()) + size_t(px + m)]);
+                bool stands = contrast(colour, shown) >= 3.0;
+                run = stands ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+            EXPECT_GE(best, 2 * scale) << "frame " << frame << " at " << scale << "x: a band that stands apart";
+        }
+    }
+    mark->release();
+}
+
+TEST_F(KeyMarks, TheSelectedStartLevelIsLitAndTickedNotRingedInTheFocusGold) {
+    OptionsSprite* o = g()->getOptionsPanel();
+    Image* sheet = o->getLevelButton(0)->getImage();
+    ASSERT_NE(sheet, nullptr);
+    const int fw = sheet->getWidth() / 3, fh = sheet->getHeight() / 2;
+    // The focus ring's own colours, as the end-to-end run finds the ring.
+    auto focusGold = [](uint32_t p) {
+        return (p >> 24) > 128 && ((p >> 16) & 0xFF) >= 230 && ((p >> 8) & 0xFF) >= 150 && (p & 0xFF) <= 200;
+    };
+    for (int c = 0; c < 3; c++) {
+        struct Look {
+            long gold = 0, opaque = 0, red = 0, green = 0;
+        } looks[2];
+        for (int row = 0; row < 2; row++)
+            for (int y = 0; y < fh; y++)
+                for (int x = 0; x < fw; x++) {
+                    uint32_t p = sheet->getPixels()[size_t(row * fh + y) * size_t(sheet->getWidth()) + size_t(c * fw + x)];
+                    if ((p >> 24) < 200) continue;
+                    Look& l = looks[row];
+                    l.opaque++;
+                    l.gold += focusGold(p);
+                    l.red += (p >> 16) & 0xFF;
+                    l.green += (p >> 8) & 0xFF;
+                }
+        const Look& sel = looks[1];
+        ASSERT_GT(sel.opaque, fw * fh / 2) << c;
+        EXPECT_LT(sel.gold * 100, sel.opaque) << "level button " << c << ": selected, no focus gold";
+        EXPECT_GT(sel.green - sel.red, 30 * sel.opaque) << "level button " << c << ": selected is lit green";
+        const Look& normal = looks[0];
+        EXPECT_LT(normal.green - normal.red, 10 * normal.opaque) << "level button " << c << ": the others are not";
+    }
+    // And the focus ring over a selected button stays its gold.
+    Image* ring = KeyMarkSprite::drawFrame(fw, fh, fh * 3 / 10 + 2, false);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(focusGold(ring->getPixels()[size_t(KeyMarkSprite::MARGIN + fh / 2) * size_t(ring->getWidth()) +
+                                            size_t(KeyMarkSprite::MARGIN)]));
+    ring->release();
+}
+
+TEST(KeyMarkArt, TheInfoPanelNamesEscapeBesideTheClick) {
+    std::ifstream in(std::string(QUADRILL_ART_DIR) + "/svg/info.svg");
+    ASSERT_TRUE(in.good());
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string svg = text.str();
+    EXPECT_NE(svg.find("Click this panel or press Esc to close it."), std::string::npos);
+    EXPECT_NE(svg.find("close a panel"), std::string::npos) << "Escape's use among the keys";
+    EXPECT_NE(svg.find("leave full screen"), std::string::npos);
 }
 
 }  // namespace
