@@ -195,6 +195,9 @@ TEST_F(KeyMarks, PausedTheFocusHidesAndComesBackWithPlay) {
         EXPECT_EQ(g()->getGameState(), Q::PLAYING) << w.name << ": Return resumes, as any key";
         r->step();
         EXPECT_TRUE(focusVisible()) << w.name << ": the focus is back where it was";
+        EXPECT_EQ(g()->getFocus(), Q::S_PAUSE) << w.name;
+        press("tab");
+        EXPECT_EQ(g()->getFocus(), Q::S_INFO_BUTTON) << w.name << ": Tab goes on from there";
     }
 }
 
