@@ -429,7 +429,8 @@ bool QuadrillCanvas::handleKey(int key) {
 bool QuadrillCanvas::keyDown(Event*, int key) { return handleKey(key); }
 
 void QuadrillCanvas::pauseForLostPlayer() {
-    if (!running) return;
+    // A window going away at the end deactivates too: nothing to pause then.
+    if (!running || stopped) return;
     SyncLock s(this);
     // A level, a bonus stage and the count and breaks between them run on
     // the clock; the title, the panels and game over wait by themselves.
