@@ -104,6 +104,7 @@ public:
         NAV_PRESS,      // Return, Space
         NAV_HOME,
         NAV_END,
+        NAV_CLOSE,      // Escape on an open panel
     };
     // Controls that keyboard play focuses besides the sprite table's
     // buttons and info panel (which go by their table index).
@@ -160,6 +161,10 @@ public:
     bool keyDown(Event* e, int key) override;
     bool padDown(Event* e, int button) override;
     bool padChanged(bool added, int count) override;
+    // The player went away (window minimised, keyboard taken by another
+    // program, later a pad unplugged): a running game pauses, so any key
+    // resumes it. States with nothing to play are left alone.
+    void pauseForLostPlayer() override;
 
     // The system's millisecond tick count, which times the bonus stages.
     virtual uint32_t currentTime();
@@ -241,6 +246,13 @@ public:
     void handleNavigation(Event* e);
     // Under the monitor: the marks follow the game (state, panels, buttons).
     void syncKeyMarks();
+    // Keys of keyboard play have something to act on in this state: the
+    // board in play, or the controls of the title, the menu and the
+    // options. The level-end count, the breaks and game over have none.
+    static bool keysWaitIn(int state);
+    // Escape: an open panel (menu, options, info, high scores) is there to
+    // be closed, in a window (in full screen the frame leaves it first).
+    bool panelToClose();
     bool isCursorShown() const { return cursorShown; }
     int getCursorCol() const { return cursorCol; }
     int getCursorRow() const { return cursorRow; }
@@ -420,6 +432,10 @@ protected:
     lang::Rectangle focusRect;
     int focusContext;
     int contextFocus[4];
+    // Where the pointer was last seen (client space): only a change is the
+    // player taking the mouse again.
+    int pointerX, pointerY;
+    bool pointerSeen;
 
     // Pads: the key a pad button is being delivered as (0: none) and
     // whether Shift goes with it (main thread); whether the last input was
@@ -497,6 +513,10 @@ protected:
     void applyPlaybackInputs();
     // The held-key mask the key hook sees now.
     int heldKeysNow();
+    // Shows one of the two marks and hides the other: never both at once.
+    void showKeyMark(bool cursor, bool shown);
+    // The top open panel closes as its own close would.
+    void closePanelByKey(Event* e);
 
 private:
     void construct(uint32_t seedTick);

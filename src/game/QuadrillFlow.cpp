@@ -438,6 +438,7 @@ bool QuadrillCanvas::handleKey(int key) {
         e->release();
         return true;
     }
+    if (key == Event::KEY_ESCAPE && panelToClose()) return queueNavigation(NAV_CLOSE, gameState, key);
     if (key == 'S' || key == 's') {
         setSoundOn(!soundOn);
         return true;
@@ -474,4 +475,18 @@ bool QuadrillCanvas::keyDown(Event*, int key) {
     if (playback) return true;
     if (recording) recordInput(GameRecord::KEY, key, 0, 0, heldKeysNow());
     return handleKey(key);
+}
+
+void QuadrillCanvas::pauseForLostPlayer() {
+    // A window going away at the end deactivates too: nothing to pause then.
+    if (!running || stopped) return;
+    SyncLock s(this);
+    // A game being watched is not the player's to pause.
+    if (playback) return;
+    // A level, a bonus stage and the count and breaks between them run on
+    // the clock; the title, the panels and game over wait by themselves.
+    int state = gameState;
+    if (state == PLAYING || state == LEVEL_SWEEP || state == SWEEP_DONE || state == LEVEL_BREAK ||
+        state == BONUS_INTRO)
+        togglePause();
 }

@@ -392,6 +392,11 @@ bool QuadrillCanvas::mouseUp(Event* e, int, int) {
 
 void QuadrillCanvas::handleMouseDown(Event* e) {
     int x = e->x, y = e->y;
+    if (e->key == 0) {
+        pointerX = x;
+        pointerY = y;
+        pointerSeen = true;
+    }
     if (optionsPanel && optionsPanel->isVisible()) {
         int result = optionsPanel->mouseDown(e);
         if (result == OptionsSprite::INSIDE) return;
@@ -518,10 +523,17 @@ void QuadrillCanvas::setCursorIfChanged(Cursor* c) {
 void QuadrillCanvas::handleMouseMove(Event* e) {
     int x = e->x, y = e->y;
     // The pointer moving takes over from the keys; a drag made by a key
-    // (which carries that key) leaves the marks.
+    // (which carries that key) leaves the marks, and so does a move to
+    // where the pointer already was.
     if (e->key == 0) {
-        hideKeyMarks();
-        padInUse = false;
+        bool moved = !pointerSeen || x != pointerX || y != pointerY;
+        pointerX = x;
+        pointerY = y;
+        pointerSeen = true;
+        if (moved) {
+            hideKeyMarks();
+            padInUse = false;
+        }
     }
     bool reacts = false, searchButtons = true;
     if (optionsPanel && optionsPanel->isVisible()) {

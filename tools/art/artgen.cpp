@@ -387,6 +387,14 @@ void button(Svg& s, double x, double y, double w, double h, const Style& st, boo
                      "stroke-linecap=\"round\"/>",
                      icx - isz * 0.35, icy - isz * 0.35, icx + isz * 0.35, icy + isz * 0.35, icx + isz * 0.35,
                      icy - isz * 0.35, icx - isz * 0.35, icy + isz * 0.35, ink.c_str());
+        else if (icon == "check")
+            g += fmt("<path d=\"M%.1f,%.1f L%.1f,%.1f L%.1f,%.1f\" fill=\"none\" stroke=\"#0a0c22\" stroke-width=\"5\" "
+                     "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>"
+                     "<path d=\"M%.1f,%.1f L%.1f,%.1f L%.1f,%.1f\" fill=\"none\" stroke=\"%s\" stroke-width=\"2.6\" "
+                     "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>",
+                     icx - isz * 0.4, icy, icx - isz * 0.1, icy + isz * 0.32, icx + isz * 0.42, icy - isz * 0.36,
+                     icx - isz * 0.4, icy, icx - isz * 0.1, icy + isz * 0.32, icx + isz * 0.42, icy - isz * 0.36,
+                     ink.c_str());
         else if (icon == "trophy")
             g += fmt("<path d=\"M%.1f,%.1f h%.1f v%.1f a%.1f,%.1f 0 0 1 -%.1f,0 z\" fill=\"%s\" stroke=\"#0a0c22\"/>"
                      "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\" stroke=\"#0a0c22\"/>",
@@ -650,7 +658,8 @@ Svg infoPanel() {
                              {"P", "Start", "pause  \xC2\xB7  any key resumes"},
                              {"S", "Y", "sound on / off"},
                              {"", "Back", "open the menu"},
-                             {"Esc", "B", "back, leave full screen"}};
+                             {"Esc", "B", "close a panel"},
+                             {"Esc", "", "leave full screen"}};
     const double keyEnd = 104, padStart = 111, doesStart = 182;
     for (auto& k : keys) {
         s.add(text(keyEnd, y, 11.5, "end", GOLD, k[0], "bold"));
@@ -658,7 +667,7 @@ Svg infoPanel() {
         s.add(text(doesStart, y, 11.5, "start", INK, k[2], "normal", "xml:space=\"preserve\""));
         y += 14;
     }
-    s.add(text(cx, BOARD_H - 10, 11, "middle", MUTED, "Click this panel to close it.", "normal"));
+    s.add(text(cx, BOARD_H - 10, 11, "middle", MUTED, "Click this panel or press Esc to close it.", "normal"));
     return s;
 }
 
@@ -797,14 +806,11 @@ Svg levelSheet() {
     Svg s(3 * w, 2 * h);
     s.def(vgrad("gloss", "#ffffff", "#ffffff", 0.7, 0.0));
     const char* lv[3] = {"1", "4", "8"};
+    // The selected level is lit green and ticked; no gold about it, which
+    // is the colour of the keyboard's focus ring.
     for (int row = 0; row < 2; row++)
         for (int c = 0; c < 3; c++)
-            button(s, c * w, row * h, w, h, row ? AMBER : GREY, false, lv[c], "", 18);
-    // selected frames get a gold ring
-    for (int c = 0; c < 3; c++)
-        s.add(fmt("<rect x=\"%.1f\" y=\"%.1f\" width=\"%d\" height=\"%d\" rx=\"10\" fill=\"none\" stroke=\"%s\" "
-                  "stroke-width=\"2\"/>",
-                  c * w + 1.0, h + 1.0, w - 2, h - 2, "#fff4b0"));
+            button(s, c * w, row * h, w, h, row ? GREEN : GREY, false, lv[c], row ? "check" : "", 18);
     return s;
 }
 
