@@ -116,8 +116,9 @@ timeout -k 1 5 xdotool mousemove --window "$XS_WID" 600 20
 sleep 0.5
 win_shot 01-title
 
-# ---- the options by keys: the selected start level and the focus
-key Tab Tab Tab Return
+# ---- the options by keys (start, daily, info, options): the selected
+# start level and the focus
+key Tab Tab Tab Tab Return
 sleep 0.8
 win_shot 02-options
 # The level buttons at panel (124, 65) + (100, 254), 56 x 34 each.
