@@ -81,6 +81,7 @@ void shadowRows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n,
 namespace sse2 {
 using V = __m128i;
 constexpr int W = 4;
+constexpr int G = 1;   // vectors tested together
 constexpr int ALL = 0xFFFF;
 inline V load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
 inline void store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
@@ -100,9 +101,6 @@ inline void storePart(uint32_t* p, V v, int n) {
 }
 inline V set1_32(int32_t v) { return _mm_set1_epi32(v); }
 inline V set1_16(int16_t v) { return _mm_set1_epi16(v); }
-inline V set_bgr16(int b, int g, int r) {
-    return _mm_set_epi16(0, short(r), short(g), short(b), 0, short(r), short(g), short(b));
-}
 inline V and_(V a, V b) { return _mm_and_si128(a, b); }
 inline V or_(V a, V b) { return _mm_or_si128(a, b); }
 inline V srli32(V a, int n) { return _mm_srli_epi32(a, n); }
@@ -111,23 +109,31 @@ inline V slli16(V a, int n) { return _mm_slli_epi16(a, n); }
 inline V mulhiu16(V a, V b) { return _mm_mulhi_epu16(a, b); }
 inline V min16(V a, V b) { return _mm_min_epi16(a, b); }
 inline V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
-inline V packus16(V a, V b) { return _mm_packus_epi16(a, b); }
 inline int movemask8(V a) { return _mm_movemask_epi8(a); }
 inline V select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
 // Every pixel's alpha below 8; every pixel's alpha 248 or more.
 inline bool allClear(V S, V top5) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(S, top5), _mm_setzero_si128())) == ALL; }
 inline bool allSolid(V S, V top5) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(S, top5), top5)) == ALL; }
 
-// 31 * d + L * (s - d), each pixel's level spread over its four lanes.
+// (31 - L) * d + L * s with no unpacking: blue and red of each pixel sit
+// in the two 16-bit halves of its lane (mask 0x00F800F8), green and alpha
+// likewise after a shift by 8. The sums (at most 7688) fit those halves.
+// lo holds blue/red, hi green/alpha; packRgb below puts them back.
 inline void blendCore(V s8, V d8, V L, V* lo, V* hi) {
-    const V z = _mm_setzero_si128();
-    const V pair = _mm_or_si128(L, _mm_slli_epi32(L, 16));
-    const V Llo = _mm_unpacklo_epi32(pair, pair), Lhi = _mm_unpackhi_epi32(pair, pair);
-    const V dlo = _mm_unpacklo_epi8(d8, z), dhi = _mm_unpackhi_epi8(d8, z);
-    const V slo = _mm_unpacklo_epi8(s8, z), shi = _mm_unpackhi_epi8(s8, z);
-    *lo = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(dlo, 5), dlo), _mm_mullo_epi16(Llo, _mm_sub_epi16(slo, dlo)));
-    *hi = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(dhi, 5), dhi), _mm_mullo_epi16(Lhi, _mm_sub_epi16(shi, dhi)));
+    const V rb = _mm_set1_epi32(0x00F800F8);
+    const V L2 = _mm_or_si128(L, _mm_slli_epi32(L, 16));
+    const V nL2 = _mm_sub_epi16(_mm_set1_epi16(31), L2);
+    *lo = _mm_add_epi16(_mm_mullo_epi16(nL2, _mm_and_si128(d8, rb)), _mm_mullo_epi16(L2, _mm_and_si128(s8, rb)));
+    *hi = _mm_add_epi16(_mm_mullo_epi16(nL2, _mm_and_si128(_mm_srli_epi16(d8, 8), rb)),
+                        _mm_mullo_epi16(L2, _mm_and_si128(_mm_srli_epi16(s8, 8), rb)));
 }
+// The quotients (8q + junk below 8) of blendCore's halves as one pixel
+// per lane, channels masked to their top five bits, alpha 0.
+inline V packRgb(V lo, V hi) {
+    return _mm_and_si128(_mm_or_si128(lo, _mm_slli_epi16(hi, 8)), _mm_set1_epi32(0x00F8F8F8));
+}
+inline V tintScalesLo(const BlendParams& p) { return _mm_set1_epi32(p.redScale << 16 | p.blueScale); }
+inline V tintScalesHi(const BlendParams& p) { return _mm_set1_epi32(p.greenScale); }
 #include "gfx/FancyHelperKernel.inc"
 }  // namespace sse2
 
@@ -142,6 +148,7 @@ inline void blendCore(V s8, V d8, V L, V* lo, V* hi) {
 namespace avx2 {
 using V = __m256i;
 constexpr int W = 8;
+constexpr int G = 1;
 constexpr int ALL = -1;
 inline V load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
 inline void store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
@@ -165,7 +172,6 @@ inline V slli16(V a, int n) { return _mm256_slli_epi16(a, n); }
 inline V mulhiu16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
 inline V min16(V a, V b) { return _mm256_min_epi16(a, b); }
 inline V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
-inline V packus16(V a, V b) { return _mm256_packus_epi16(a, b); }
 inline int movemask8(V a) { return _mm256_movemask_epi8(a); }
 inline V select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
 inline bool allClear(V S, V top5) { return _mm256_testz_si256(S, top5); }
@@ -176,11 +182,17 @@ inline bool allSolid(V S, V top5) { return _mm256_testc_si256(S, top5); }
 inline void blendCore(V s8, V d8, V L, V* lo, V* hi) {
     const V spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12,
                                       0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const V channels = _mm256_set1_epi32(int32_t(0xF8F8F8F8u));
+    s8 = _mm256_and_si256(s8, channels);
+    d8 = _mm256_and_si256(d8, channels);
     const V Lb = _mm256_shuffle_epi8(L, spread);
     const V nL = _mm256_sub_epi8(_mm256_set1_epi8(31), Lb);
     *lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(d8, s8), _mm256_unpacklo_epi8(nL, Lb));
     *hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(d8, s8), _mm256_unpackhi_epi8(nL, Lb));
 }
+inline V packRgb(V lo, V hi) { return _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00F8F8F8)); }
+inline V tintScalesLo(const BlendParams& p) { return set_bgr16(p.blueScale, p.greenScale, p.redScale); }
+inline V tintScalesHi(const BlendParams& p) { return set_bgr16(p.blueScale, p.greenScale, p.redScale); }
 #include "gfx/FancyHelperKernel.inc"
 }  // namespace avx2
 #if defined(__clang__)
