@@ -55,7 +55,10 @@ click() {
   timeout -k 1 5 xdotool mousemove --window "$XS_WID" $(to_view "$1" "$2")
   timeout -k 1 5 xdotool click 1
 }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$XS_GAME_PID/stat"; }
+# xs_start_game runs the game under timeout: the game is its child.
+GAME_PID=$(pgrep -P "$XS_GAME_PID" | head -1 || true)
+GAME_PID=${GAME_PID:-$XS_GAME_PID}
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$GAME_PID/stat"; }
 
 if [ -n "$FULL" ]; then
   timeout -k 1 5 xdotool windowfocus "$XS_WID" 2>/dev/null || true
@@ -85,7 +88,7 @@ while [ "$(date +%s)" -lt "$end" ]; do
 done
 t1=$(cpu_ticks)
 stop=$(date +%s.%N)
-kill -0 "$XS_GAME_PID" 2>/dev/null || { echo "play-cpu: the game ended early" >&2; exit 1; }
+kill -0 "$GAME_PID" 2>/dev/null || { echo "play-cpu: the game ended early" >&2; exit 1; }
 awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$start" -v e="$stop" -v scr="$SCREEN" -v full="${FULL:+full screen}" 'BEGIN {
   printf "screen %s %s: %.2f s CPU in %.1f s of play, %.1f%% of a core\n", scr, (full == "" ? "window 1x" : full),
     (b - a) / hz, e - s, 100 * (b - a) / hz / (e - s) }'
