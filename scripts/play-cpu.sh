@@ -10,13 +10,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=build
 FULL=""
-SCREEN=1920x1080
+SCREEN_SIZE=1920x1080
 SECONDS_PLAYED=30
 SHOT=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --fullscreen) FULL=1 ;;
-    --screen) shift; SCREEN=$1 ;;
+    --screen) shift; SCREEN_SIZE=$1 ;;
     --seconds) shift; SECONDS_PLAYED=$1 ;;
     --shot) shift; SHOT=$1 ;;
     *) BUILD=$1 ;;
@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
 done
 PROGRAM="$BUILD/bin/Quadrill"
 [ -x "$PROGRAM" ] || { echo "play-cpu: build the game first ($PROGRAM)" >&2; exit 1; }
-[[ "$SCREEN" =~ ^[0-9]+x[0-9]+$ ]] || { echo "play-cpu: --screen takes WxH" >&2; exit 1; }
+[[ "$SCREEN_SIZE" =~ ^[0-9]+x[0-9]+$ ]] || { echo "play-cpu: --screen takes WxH" >&2; exit 1; }
 [[ "$SECONDS_PLAYED" =~ ^[0-9]+$ ]] || { echo "play-cpu: --seconds takes a number" >&2; exit 1; }
 
 . scripts/lib/xsession.sh
@@ -33,16 +33,16 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/quadrill-cpu.XXXXXX")
 trap 'xs_cleanup; rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME="$WORK/config" SDL_AUDIODRIVER=dummy
 mkdir -p "$XDG_CONFIG_HOME"
-xs_start_xvfb "$WORK" "${SCREEN}x24" || { echo "play-cpu: Xvfb did not start" >&2; exit 1; }
+xs_start_xvfb "$WORK" "${SCREEN_SIZE}x24" || { echo "play-cpu: Xvfb did not start" >&2; exit 1; }
 xs_start_game "$PROGRAM" "$WORK/program.log" || { echo "play-cpu: no window" >&2; exit 1; }
 xs_wait_title "$WORK/title.png" || { echo "play-cpu: no title screen" >&2; exit 1; }
 
-SW=${SCREEN%x*}
-SH=${SCREEN#*x}
+SW=${SCREEN_SIZE%x*}
+SH=${SCREEN_SIZE#*x}
 # Client point (x, y) in the window's coordinates: at 1x in a window, or
 # through the full-screen picture's scale and bars.
 to_view() {
-  if [ -n "$FULL" ]; then
+  if [ -n "$FULL" ] && [ -n "${WIDTH:-}" ]; then
     awk -v x="$1" -v y="$2" -v w="$SW" -v h="$SH" 'BEGIN {
       s = w / 640; if (h / 480 < s) s = h / 480
       printf "%d %d\n", (w - 640 * s) / 2 + (x + 0.5) * s, (h - 480 * s) / 2 + (y + 0.5) * s }'
@@ -52,7 +52,11 @@ to_view() {
 }
 click() {
   # shellcheck disable=SC2046
-  timeout -k 1 5 xdotool mousemove --window "$XS_WID" $(to_view "$1" "$2")
+  if [ -n "$FULL" ] && [ -n "${WIDTH:-}" ]; then
+    timeout -k 1 5 xdotool mousemove $(to_view "$1" "$2")   # the window covers the screen
+  else
+    timeout -k 1 5 xdotool mousemove --window "$XS_WID" "$1" "$2"
+  fi
   timeout -k 1 5 xdotool click 1
 }
 # xs_start_game runs the game under timeout: the game is its child.
@@ -73,6 +77,7 @@ sleep 2
 hz=$(getconf CLK_TCK)
 t0=$(cpu_ticks)
 start=$(date +%s.%N)
+[ -n "${PLAY_CPU_DEBUG:-}" ] && { click 24 400; sleep 1; timeout -k 2 10 "$XS_IMPORT" -window root "$PLAY_CPU_DEBUG"; }
 end=$(( $(date +%s) + SECONDS_PLAYED ))
 shot_at=$(( $(date +%s) + SECONDS_PLAYED / 2 ))
 while [ "$(date +%s)" -lt "$end" ]; do
@@ -89,7 +94,7 @@ done
 t1=$(cpu_ticks)
 stop=$(date +%s.%N)
 kill -0 "$GAME_PID" 2>/dev/null || { echo "play-cpu: the game ended early" >&2; exit 1; }
-awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$start" -v e="$stop" -v scr="$SCREEN" -v full="${FULL:+full screen}" 'BEGIN {
+awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$start" -v e="$stop" -v scr="$SCREEN_SIZE" -v full="${FULL:+full screen}" 'BEGIN {
   printf "screen %s %s: %.2f s CPU in %.1f s of play, %.1f%% of a core\n", scr, (full == "" ? "window 1x" : full),
     (b - a) / hz, e - s, 100 * (b - a) / hz / (e - s) }'
 xs_close_game || true
