@@ -34,42 +34,93 @@ struct BlendParams {
 using RowsFn = void (*)(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows,
                         const BlendParams& p);
 
-// ---- portable: the same arithmetic one pixel at a time
+// ---- portable: blocks of eight pixels in plain C++ that GCC and Clang
+// vectorise at -O2 on any target (16-bit lanes: the products fit them).
 
 namespace portable {
 
-inline uint32_t div31(uint32_t x) { return (x * 2115u) >> 16; }
+constexpr int B = 8;   // pixels per block: a fixed count, so -O2 vectorises the loops
 
-inline uint32_t blendPixel(uint32_t S, uint32_t D, int level, const BlendParams& p) {
-    const int shifts[3] = {3, 11, 19};
-    const int scales[3] = {p.blueScale, p.greenScale, p.redScale};
-    uint32_t out = 0xFF000000u;
-    for (int c = 0; c < 3; c++) {
-        uint32_t d = (D >> shifts[c]) & 31, s = (S >> shifts[c]) & 31;
-        uint32_t q = div31(uint32_t(31 - level) * d + uint32_t(level) * s);
-        if (p.tinted) q = std::min<uint32_t>((q * uint32_t(scales[c])) >> 7, 31);
-        out |= q << shifts[c];
+inline uint16_t div31x8(uint16_t x) { return uint16_t((uint32_t(x) * 2115u) >> 16) & 0xF8; }
+
+enum Mode { PLAIN, FADED, TINTED, SHADOW };
+
+// n pixels (n <= B; B for whole blocks) of one row. Every pixel is
+// blended and the results chosen without branches; whole blocks with
+// nothing visible, or (untinted) nothing but opaque pixels, are decided
+// first.
+template <int MODE>
+inline void block(const uint32_t* s, uint32_t* d, int n, const BlendParams& p) {
+    uint32_t S[B] = {}, D[B] = {}, out[B];
+    for (int k = 0; k < B; k++)
+        if (k < n) {
+            S[k] = s[k];
+            D[k] = d[k];
+        }
+    uint16_t L[B];
+    const uint16_t op = uint16_t(p.alphaScale);
+    for (int k = 0; k < B; k++) {
+        const uint16_t a = uint16_t(S[k] >> 27);
+        // (a * opacity) >> 7 (>> 8 for the shadow) as a high multiply: a << 9 and the opacity fit 16 bits.
+        uint16_t l = MODE == PLAIN ? a : uint16_t((uint32_t(uint16_t(a << (MODE == SHADOW ? 8 : 9))) * op) >> 16);
+        L[k] = l < 31 ? l : 31;
     }
-    return out;
+    uint16_t any = 0, every = 31;
+    for (int k = 0; k < B; k++) {
+        any |= L[k];
+        every &= L[k];
+    }
+    if (any == 0) return;
+    if (MODE != TINTED && MODE != SHADOW && every == 31 && n == B) {
+        for (int k = 0; k < B; k++) d[k] = S[k];
+        return;
+    }
+    // Channel by channel, each loop eight 16-bit lanes.
+    uint32_t R[B];
+    for (int k = 0; k < B; k++) R[k] = 0xFF000000u;
+    for (int c = 0; c < 3; c++) {
+        const int sh = 8 * c;
+        const uint16_t scale = uint16_t(c == 0 ? p.blueScale : c == 1 ? p.greenScale : p.redScale);
+        for (int k = 0; k < B; k++) {
+            const uint16_t l = L[k], nl = uint16_t(31 - l);
+            const uint16_t dc = uint16_t(D[k] >> sh) & 0xF8;
+            const uint16_t sc = MODE == SHADOW ? 0 : uint16_t(uint16_t(S[k] >> sh) & 0xF8);
+            uint16_t q = div31x8(uint16_t(nl * dc + l * sc));
+            if (MODE == TINTED) {
+                // Five-bit q times its scale, >> 7, capped at 31: (8q << 6) * scale >> 16.
+                uint16_t t = uint16_t((uint32_t(uint16_t(q << 6)) * scale) >> 16);
+                q = uint16_t((t < 31 ? t : 31) << 3);
+            }
+            R[k] |= uint32_t(q) << sh;
+        }
+    }
+    for (int k = 0; k < B; k++) {
+        // Level 0 leaves the pixel; level 31 untinted copies the source.
+        uint32_t r = R[k];
+        if (MODE == PLAIN || MODE == FADED) r = L[k] == 31 ? S[k] : r;
+        out[k] = L[k] == 0 ? D[k] : r;
+    }
+    for (int k = 0; k < B; k++)
+        if (k < n) d[k] = out[k];
+}
+
+template <int MODE>
+void rows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows, const BlendParams& p) {
+    for (int r = 0; r < rows; r++, d += dstride, s += sstride) {
+        int i = 0;
+        for (; i + B <= n; i += B) block<MODE>(s + i, d + i, B, p);
+        if (i < n) block<MODE>(s + i, d + i, n - i, p);
+    }
 }
 
 void blendRows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows, const BlendParams& p) {
-    for (int r = 0; r < rows; r++, d += dstride, s += sstride)
-        for (int i = 0; i < n; i++) {
-            int level = std::min((int(s[i] >> 27) * p.alphaScale) >> 7, 31);
-            if (level == 0) continue;
-            if (level == 31 && !p.tinted) d[i] = s[i];
-            else d[i] = blendPixel(s[i], d[i], level, p);
-        }
+    if (p.tinted) portable::rows<TINTED>(d, dstride, s, sstride, n, rows, p);
+    else if (p.alphaScale == 128) portable::rows<PLAIN>(d, dstride, s, sstride, n, rows, p);
+    else portable::rows<FADED>(d, dstride, s, sstride, n, rows, p);
 }
 
 void shadowRows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows, const BlendParams& p) {
-    const BlendParams untinted{p.alphaScale, 128, 128, 128, false};
-    for (int r = 0; r < rows; r++, d += dstride, s += sstride)
-        for (int i = 0; i < n; i++) {
-            int level = std::min((int(s[i] >> 27) * p.alphaScale) >> 8, 31);
-            if (level > 0) d[i] = blendPixel(0, d[i], level, untinted);
-        }
+    portable::rows<SHADOW>(d, dstride, s, sstride, n, rows, p);
 }
 
 }  // namespace portable
