@@ -71,7 +71,7 @@ for round in $(seq "$REPS"); do
     b=${r%%|*}
     envs=${r#*|}
     echo "round $round: $b ${envs:-(plain)} on cores $BENCH_CORES" >&2
-    cmd=(taskset -c "$BENCH_CORES" "$BUILD/bin/$b" --benchmark_format=csv --benchmark_filter="$FILTER")
+    cmd=(taskset -c "$BENCH_CORES" "$BUILD/bin/$b" --benchmark_format=csv --benchmark_repetitions=1 --benchmark_filter="$FILTER")
     if [ "$envs" = xvfb ]; then
       [ -n "$XDISPLAY" ] || continue
       # Only the full-screen sizes through the X server.
@@ -113,7 +113,7 @@ awk -F, '
   {
     round = $1
     line = $0; sub(/^[0-9]+,/, "", line)
-    name = line; sub(/^"/, "", name); sub(/".*$/, "", name)
+    name = line; sub(/^"/, "", name); sub(/".*$/, "", name); sub(/\/real_time$/, "", name)
     rest = line; sub(/^"[^"]*",/, "", rest)
     split(rest, f, ",")
     # f: iterations real_time cpu_time time_unit bytes/s items/s label error_occurred error_message
