@@ -35,81 +35,98 @@ using RowsFn = void (*)(uint32_t* d, int dstride, const uint32_t* s, int sstride
                         const BlendParams& p);
 
 // ---- portable: blocks of eight pixels in plain C++ that GCC and Clang
-// vectorise at -O2 on any target (16-bit lanes: the products fit them).
+// vectorise at -O2 on any target. Every value is a 32-bit lane, one pixel
+// each, so that the loops are alike for every lane (Clang's SLP
+// vectoriser needs that once it has unrolled them).
 
 namespace portable {
 
 constexpr int B = 8;   // pixels per block: a fixed count, so -O2 vectorises the loops
 
-inline uint16_t div31x8(uint16_t x) { return uint16_t((uint32_t(x) * 2115u) >> 16) & 0xF8; }
+// A pixel's three five-bit channels in fields ten bits apart (blue at 0,
+// green at 10, red at 20): (31 - L) * d + L * s, at most 961, then fits
+// every field, so one multiply per side blends all three channels.
+constexpr uint32_t FIELDS = 0x1Fu | 0x1Fu << 10 | 0x1Fu << 20;
+constexpr uint32_t ONES = 1u | 1u << 10 | 1u << 20;
+
+inline uint32_t fieldsOf(uint32_t p) { return ((p >> 3) & 0x1Fu) | ((p >> 1) & (0x1Fu << 10)) | ((p << 1) & (0x1Fu << 20)); }
+inline uint32_t pixelOf(uint32_t f) { return ((f << 3) & 0xF8u) | ((f << 1) & 0xF800u) | ((f >> 1) & 0xF80000u); }
+// x / 31 in every field: (x + 1 + (x >> 5)) >> 5 is exactly x / 31 for
+// x up to 961, and x + 1 + (x >> 5) stays below 1024.
+inline uint32_t div31Fields(uint32_t x) { return ((x + ONES + ((x >> 5) & FIELDS)) >> 5) & FIELDS; }
+// The table's ((31 - l) * d + l * s) / 31 per channel, alpha 255.
+inline uint32_t blendFields(uint32_t s, uint32_t d, uint32_t l) {
+    return div31Fields((31u - l) * fieldsOf(d) + l * fieldsOf(s));
+}
 
 enum Mode { PLAIN, FADED, TINTED, SHADOW };
 
-// n pixels (n <= B; B for whole blocks) of one row. Every pixel is
-// blended and the results chosen without branches; whole blocks with
-// nothing visible, or (untinted) nothing but opaque pixels, are decided
-// first.
+// One block of B pixels copied out of the rows: arrays of one struct
+// cannot overlap, so the compiler vectorises without alias checks.
+struct Block {
+    uint32_t S[B], D[B], out[B], L[B];
+};
+
+// False when the block leaves the destination as it is.
 template <int MODE>
-inline void block(const uint32_t* s, uint32_t* d, int n, const BlendParams& p) {
-    uint32_t S[B] = {}, D[B] = {}, out[B];
-    for (int k = 0; k < B; k++)
-        if (k < n) {
-            S[k] = s[k];
-            D[k] = d[k];
-        }
-    uint16_t L[B];
-    const uint16_t op = uint16_t(p.alphaScale);
+__attribute__((always_inline)) inline bool blendBlock(Block& blk, const BlendParams& p) {
+    const uint32_t* S = blk.S;
+    const uint32_t* D = blk.D;
+    uint32_t* out = blk.out;
+    uint32_t* L = blk.L;
+    const uint32_t op = uint32_t(p.alphaScale);
     for (int k = 0; k < B; k++) {
-        const uint16_t a = uint16_t(S[k] >> 27);
-        // (a * opacity) >> 7 (>> 8 for the shadow) as a high multiply: a << 9 and the opacity fit 16 bits.
-        uint16_t l = MODE == PLAIN ? a : uint16_t((uint32_t(uint16_t(a << (MODE == SHADOW ? 8 : 9))) * op) >> 16);
-        L[k] = l < 31 ? l : 31;
+        const uint32_t a = S[k] >> 27;
+        const uint32_t l = MODE == PLAIN ? a : (a * op) >> (MODE == SHADOW ? 8 : 7);
+        L[k] = l < 31u ? l : 31u;
     }
-    uint16_t any = 0, every = 31;
+    uint32_t any = 0, every = 31;
     for (int k = 0; k < B; k++) {
         any |= L[k];
         every &= L[k];
     }
-    if (any == 0) return;
-    if (MODE != TINTED && MODE != SHADOW && every == 31 && n == B) {
-        for (int k = 0; k < B; k++) d[k] = S[k];
-        return;
-    }
-    // Channel by channel, each loop eight 16-bit lanes.
-    uint32_t R[B];
-    for (int k = 0; k < B; k++) R[k] = 0xFF000000u;
-    for (int c = 0; c < 3; c++) {
-        const int sh = 8 * c;
-        const uint16_t scale = uint16_t(c == 0 ? p.blueScale : c == 1 ? p.greenScale : p.redScale);
-        for (int k = 0; k < B; k++) {
-            const uint16_t l = L[k], nl = uint16_t(31 - l);
-            const uint16_t dc = uint16_t(D[k] >> sh) & 0xF8;
-            const uint16_t sc = MODE == SHADOW ? 0 : uint16_t(uint16_t(S[k] >> sh) & 0xF8);
-            uint16_t q = div31x8(uint16_t(nl * dc + l * sc));
-            if (MODE == TINTED) {
-                // Five-bit q times its scale, >> 7, capped at 31: (8q << 6) * scale >> 16.
-                uint16_t t = uint16_t((uint32_t(uint16_t(q << 6)) * scale) >> 16);
-                q = uint16_t((t < 31 ? t : 31) << 3);
-            }
-            R[k] |= uint32_t(q) << sh;
-        }
+    if (any == 0) return false;
+    if ((MODE == PLAIN || MODE == FADED) && every == 31) {
+        for (int k = 0; k < B; k++) out[k] = S[k];
+        return true;
     }
     for (int k = 0; k < B; k++) {
+        const uint32_t l = L[k];
+        uint32_t q = blendFields(MODE == SHADOW ? 0u : S[k], D[k], l);
+        if (MODE == TINTED) {
+            // Each five-bit channel times its scale, >> 7, capped at 31.
+            uint32_t b = ((q & 0x1Fu) * uint32_t(p.blueScale)) >> 7;
+            uint32_t g = (((q >> 10) & 0x1Fu) * uint32_t(p.greenScale)) >> 7;
+            uint32_t r = ((q >> 20) * uint32_t(p.redScale)) >> 7;
+            q = (b < 31u ? b : 31u) | (g < 31u ? g : 31u) << 10 | (r < 31u ? r : 31u) << 20;
+        }
+        uint32_t r = 0xFF000000u | pixelOf(q);
         // Level 0 leaves the pixel; level 31 untinted copies the source.
-        uint32_t r = R[k];
-        if (MODE == PLAIN || MODE == FADED) r = L[k] == 31 ? S[k] : r;
-        out[k] = L[k] == 0 ? D[k] : r;
+        if (MODE == PLAIN || MODE == FADED) r = l == 31u ? S[k] : r;
+        out[k] = l == 0u ? D[k] : r;
     }
-    for (int k = 0; k < B; k++)
-        if (k < n) d[k] = out[k];
+    return true;
 }
 
 template <int MODE>
 void rows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows, const BlendParams& p) {
+    Block blk;
     for (int r = 0; r < rows; r++, d += dstride, s += sstride) {
         int i = 0;
-        for (; i + B <= n; i += B) block<MODE>(s + i, d + i, B, p);
-        if (i < n) block<MODE>(s + i, d + i, n - i, p);
+        for (; i + B <= n; i += B) {
+            std::memcpy(blk.S, s + i, sizeof blk.S);
+            std::memcpy(blk.D, d + i, sizeof blk.D);
+            if (blendBlock<MODE>(blk, p)) std::memcpy(d + i, blk.out, sizeof blk.out);
+        }
+        if (i < n) {
+            // The rest of the row: clear pixels past it change nothing.
+            const size_t rest = size_t(n - i) * 4;
+            std::memset(blk.S, 0, sizeof blk.S);
+            std::memset(blk.D, 0, sizeof blk.D);
+            std::memcpy(blk.S, s + i, rest);
+            std::memcpy(blk.D, d + i, rest);
+            if (blendBlock<MODE>(blk, p)) std::memcpy(d + i, blk.out, rest);
+        }
     }
 }
 
