@@ -19,7 +19,7 @@ report() {
   local name=$1; shift
   echo "== $name (portable path, lines $first-$last)"
   if ! command -v "$1" >/dev/null; then echo "   ($1 not installed)"; return; fi
-  "$@" 2>&1 | sed 's|^.*/src/|src/|' | in_portable | sort -u -t: -k2,2n || true
+  "$@" 2>&1 | sed 's|^.*/src/|src/|' | in_portable | sort -t: -k2,2n | uniq -c || true
 }
 report "g++ x86-64 -O2" g++ "${flags[@]}" -fopt-info-vec-optimized
 report "clang++ x86-64 -O2" clang++ "${flags[@]}" -Rpass=loop-vectorize -Rpass=slp-vectorizer
