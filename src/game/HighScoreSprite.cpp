@@ -118,6 +118,18 @@ void HighScoreSprite::rebuild() {
         addText(i == highlightRow ? highlightFont.get() : rowFont.get(), s, c3, y1 + i * step, i == highlightRow);
     }
 
+    // Play marks, left of the names, for entries whose replay is kept.
+    for (int i = 0; i < ROWS; i++) {
+        marks[i].reset();
+        if (!u || !replays || !markSheet || markSheet->getWidth() <= 0 || u->getScore(i) < 0) continue;
+        if (u->getScoreReplay(i).length() == 0) continue;
+        marks[i] = lang::Ref<ButtonSprite>::adopt(new ButtonSprite(markSheet.get(), 1, 2, 0, 1));
+        ButtonSprite* m = marks[i].get();
+        m->setLocation(c1 - cw / 2 - m->getWidth() - 6, y1 + i * step + (step - m->getHeight()) / 2 - 1);
+        m->setState(1);
+        add(m);
+    }
+
     if (resetButton) {
         resetButton->setLocation((w - resetButton->getWidth()) / 2, h - resetButton->getHeight() - 10);
         resetButton->setState(1);
@@ -248,13 +260,41 @@ int HighScoreSprite::mouseDown(Event* e) {
     return 0;
 }
 
+void HighScoreSprite::setReplayMark(Image* sheet) {
+    markSheet.reset(sheet);
+    if (visible && !enteringName) rebuild();
+}
+
+ButtonSprite* HighScoreSprite::getReplayMark(int row) { return row >= 0 && row < ROWS ? marks[row].get() : nullptr; }
+
+int HighScoreSprite::replayRowAt(int px, int py) {
+    if (!visible || enteringName) return -1;
+    for (int i = 0; i < ROWS; i++) {
+        ButtonSprite* m = marks[i].get();
+        if (!m) continue;
+        m->getBounds();
+        if (m->inside(px - x, py - y)) return i;
+    }
+    return -1;
+}
+
 bool HighScoreSprite::mouseMove(Event* e) {
-    if (!e || !resetButton || resetButton->getState() == 0) return false;
+    if (!e) return false;
+    bool overMark = false;
+    for (auto& mark : marks) {
+        ButtonSprite* m = mark.get();
+        if (!m || enteringName) continue;
+        m->getBounds();
+        bool over = m->inside(e->x - x, e->y - y);
+        m->setState(over ? 2 : 1);
+        overMark = overMark || over;
+    }
+    if (!resetButton || resetButton->getState() == 0) return overMark;
     int px = e->x - x, py = e->y - y;
     resetButton->getBounds();
     bool over = resetButton->inside(px, py);
     resetButton->setState(over ? 2 : 1);
-    return over;
+    return over || overMark;
 }
 
 void HighScoreSprite::setVisible(bool v) {

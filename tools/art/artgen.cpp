@@ -691,6 +691,43 @@ Svg bonusLabel() {
     return s;
 }
 
+// The score table's play marks (an entry with a replay): 18 x 18, normal
+// above, hovered below, in the table's gold on the panel's dark.
+Svg replayMarks() {
+    Svg s(18, 36);
+    s.def(vgrad("pm", "#fff4b0", GOLD_DEEP));
+    s.def(vgrad("ph", "#ffffff", GOLD));
+    for (int f = 0; f < 2; f++) {
+        double oy = 18.0 * f;
+        s.add(fmt("<circle cx=\"9\" cy=\"%.1f\" r=\"8\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.4\"/>", oy + 9,
+                  f ? "#2b3274" : BOX, f ? GOLD : GOLD_DEEP));
+        s.add(fmt("<polygon points=\"7,%.1f 7,%.1f 13.5,%.1f\" fill=\"url(#%s)\" stroke=\"#1a0e00\" stroke-width=\"0.6\"/>",
+                  oy + 5, oy + 13, oy + 9, f ? "ph" : "pm"));
+    }
+    return s;
+}
+
+// The label over the emblem while a replay plays: "REPLAY" in the title's
+// gold, the close mark at the right; the game writes the name, score and
+// speed on the second line, and a note on the third.
+Svg replayLabel() {
+    const int W = 228, H = 86;
+    Svg s(W, H);
+    s.def(shadowFilter("sh", 3, 3, 0.7));
+    s.def(vgrad("tg", "#fff4b0", GOLD_DEEP));
+    s.add("<g filter=\"url(#sh)\">");
+    panel(s, "p", 2, 2, W - 6, H - 7, 12, 0.97);
+    s.add("</g>");
+    s.add("<polygon points=\"16,12 16,32 32,22\" fill=\"url(#tg)\" stroke=\"#1a0e00\" stroke-width=\"1\"/>");
+    s.add(outlined(40, 31, 22, "start", "url(#tg)", "REPLAY", "#1a0e00", 3.5));
+    // close mark: a ringed cross, top right
+    s.add(fmt("<circle cx=\"%d\" cy=\"20\" r=\"10\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.5\"/>", W - 22, BOX,
+              PANEL_EDGE));
+    s.add(fmt("<path d=\"M%d,15 L%d,25 M%d,15 L%d,25\" stroke=\"%s\" stroke-width=\"2.4\" stroke-linecap=\"round\"/>",
+              W - 27, W - 17, W - 17, W - 27, INK));
+    return s;
+}
+
 Svg optionsPanel() {
     const int W = 392, H = 350;
     Svg s(W, H);
@@ -859,6 +896,8 @@ int main(int argc, char** argv) {
                                 {"Clear the whole board for a big bonus.", 13, GOLD}})},
         {"timeup", banner(280, 90, "TIME UP!", 40, "#ffe0a0", "#ff7a1a", {{"The bonus stage is over.", 14, INK}})},
         {"bonus_label", bonusLabel()},
+        {"replay_marks", replayMarks()},
+        {"replay_label", replayLabel()},
         {"logo", logo()},
         {"partner", partner()},
         {"icon", icon()},
