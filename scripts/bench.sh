@@ -34,6 +34,8 @@ benches=(bench_gfx)
 if [ -f bench/present.cmake ] && cmake --build "$BUILD" --target help | grep -w bench_present >/dev/null; then
   benches+=(bench_present)
 fi
+# bench_replay: a game tick with recording, beside the tick without it.
+if [ -f bench/replay.cmake ]; then benches+=(bench_replay); fi
 cmake --build "$BUILD" -j "$JOBS" --target "${benches[@]}" >/dev/null
 
 csv=$(mktemp)
