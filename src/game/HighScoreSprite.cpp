@@ -16,6 +16,8 @@ using lang::String;
 namespace {
 
 const char kFace[] = "Arial";
+// The play marks' distance from the panel's left edge.
+const int kMarkLeft = 12;
 
 }  // namespace
 
@@ -118,14 +120,15 @@ void HighScoreSprite::rebuild() {
         addText(i == highlightRow ? highlightFont.get() : rowFont.get(), s, c3, y1 + i * step, i == highlightRow);
     }
 
-    // Play marks, left of the names, for entries whose replay is kept.
+    // Play marks at the table's left edge, for entries whose replay is kept
+    // (a row's text stands on its y).
     for (int i = 0; i < ROWS; i++) {
         marks[i].reset();
         if (!u || !replays || !markSheet || markSheet->getWidth() <= 0 || u->getScore(i) < 0) continue;
         if (u->getScoreReplay(i).length() == 0) continue;
         marks[i] = lang::Ref<ButtonSprite>::adopt(new ButtonSprite(markSheet.get(), 1, 2, 0, 1));
         ButtonSprite* m = marks[i].get();
-        m->setLocation(c1 - cw / 2 - m->getWidth() - 6, y1 + i * step + (step - m->getHeight()) / 2 - 1);
+        m->setLocation(kMarkLeft, y1 + i * step - step + (step - m->getHeight()) / 2 + 3);
         m->setState(1);
         add(m);
     }

@@ -691,18 +691,19 @@ Svg bonusLabel() {
     return s;
 }
 
-// The score table's play marks (an entry with a replay): 18 x 18, normal
-// above, hovered below, in the table's gold on the panel's dark.
+// The score table's play marks (an entry with a replay): 14 x 14 (a row
+// of the table), normal above, hovered below, in the table's gold on the
+// panel's dark.
 Svg replayMarks() {
-    Svg s(18, 36);
+    Svg s(14, 28);
     s.def(vgrad("pm", "#fff4b0", GOLD_DEEP));
     s.def(vgrad("ph", "#ffffff", GOLD));
     for (int f = 0; f < 2; f++) {
-        double oy = 18.0 * f;
-        s.add(fmt("<circle cx=\"9\" cy=\"%.1f\" r=\"8\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.4\"/>", oy + 9,
+        double oy = 14.0 * f;
+        s.add(fmt("<circle cx=\"7\" cy=\"%.1f\" r=\"6.2\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\"/>", oy + 7,
                   f ? "#2b3274" : BOX, f ? GOLD : GOLD_DEEP));
-        s.add(fmt("<polygon points=\"7,%.1f 7,%.1f 13.5,%.1f\" fill=\"url(#%s)\" stroke=\"#1a0e00\" stroke-width=\"0.6\"/>",
-                  oy + 5, oy + 13, oy + 9, f ? "ph" : "pm"));
+        s.add(fmt("<polygon points=\"5.3,%.1f 5.3,%.1f 10.6,%.1f\" fill=\"url(#%s)\" stroke=\"#1a0e00\" stroke-width=\"0.5\"/>",
+                  oy + 3.8, oy + 10.2, oy + 7, f ? "ph" : "pm"));
     }
     return s;
 }
