@@ -82,24 +82,31 @@ play_step() {
     xy=$("$CONVERT" "$WORK/b.png" -crop 338x390+24+46 +repage -scale '13x15!' txt:- 2>/dev/null | awk -f "$WORK/pick.awk")
     [ -n "$xy" ] && click $xy
 }
-# The game-over picture's red title over the board.
-game_over_shown() {
-    local p r g
-    p=$(pixel "$1" 193 215)
-    r=${p%%,*} g=${p#*,}; g=${g%%,*}
-    [ -n "$p" ] && [ "$r" -gt 170 ] && [ "$g" -lt 150 ]
-}
-# Waits (up to $2 seconds) for the game-over picture, then for its fade.
+# The score panel's grey over the board: the game is over.
+table_shown() { [ "$(pixel "$1" 120 200)" = "33,33,33" ]; }
+# The board at the end of a game: the game-over picture stands still over
+# it for 100 ticks (3.3 s) before the score panel covers it, so shots are
+# taken all along and the one from 1 to 2.8 s before the panel is kept.
+# Waits up to $2 seconds.
 wait_game_over() {
-    local out=$1 secs=$2 i
-    for i in $(seq $((secs * 4))); do
-        shot "$out"
-        if game_over_shown "$out"; then
-            sleep 1.2
-            shot "$out"
-            return 0
+    local out=$1 secs=$2 i=0 now t k best=""
+    local -a when=()
+    local end=$((SECONDS + secs))
+    while [ $SECONDS -lt $end ]; do
+        i=$((i + 1))
+        now=$(date +%s%N)
+        shot "$WORK/ring$((i % 24)).png" || continue
+        when[$((i % 24))]=$now
+        if table_shown "$WORK/ring$((i % 24)).png"; then
+            for k in "${!when[@]}"; do
+                t=$(( (now - when[k]) / 1000000 ))
+                if [ $t -ge 1000 ] && [ $t -le 2800 ]; then
+                    [ -z "$best" ] || [ "${when[k]}" -gt "${when[best]}" ] && best=$k
+                fi
+            done
+            [ -n "$best" ] && cp "$WORK/ring$best.png" "$out" && return 0
+            return 1
         fi
-        sleep 0.25
     done
     return 1
 }
@@ -145,7 +152,7 @@ for run in $(seq "$RUNS"); do
     # Then the stack wins.
     wait_game_over "$ART/run$run-live-end.png" 240 || die "run $run: the live game did not end"
     pass "run $run: the live game ended"
-    sleep 4
+    sleep 1
     key R U N
     key Return
     sleep 1
@@ -182,11 +189,11 @@ for run in $(seq "$RUNS"); do
     [ -n "$p" ] && [ "${p%%,*}" -gt 180 ] && pass "run $run: the play mark started the replay (label: $p)" ||
         fail "run $run: no replay label after the play mark ($p)"
     key Right Right Right
-    # At 8x until about 400 ticks before the end, then 1x to the end.
-    fast=$(( (rticks - 400) / 240 ))
+    # At 8x for most of the game (with room for a slow machine), then 1x.
+    fast=$(( (rticks - 900) * 9 / 2400 ))
     [ $fast -gt 0 ] && sleep $fast
     key Right
-    wait_game_over "$ART/run$run-replay-end.png" 60 || fail "run $run: the playback did not reach the game's end"
+    wait_game_over "$ART/run$run-replay-end.png" 150 || fail "run $run: the playback did not reach the game's end"
     crop_board "$ART/run$run-live-end.png" "$WORK/live.png"
     crop_board "$ART/run$run-replay-end.png" "$WORK/replay.png"
     diff=$("$COMPARE" -metric AE "$WORK/live.png" "$WORK/replay.png" "$ART/run$run-board-diff.png" 2>&1)
