@@ -184,9 +184,10 @@ for run in $(seq "$RUNS"); do
     click 43 129
     sleep 1
     shot "$ART/run$run-watching.png"
-    # The label's gold "REPLAY" over the emblem.
-    p=$(pixel "$ART/run$run-watching.png" 450 30)
-    [ -n "$p" ] && [ "${p%%,*}" -gt 180 ] && pass "run $run: the play mark started the replay (label: $p)" ||
+    # The label's gold play sign where the emblem's blue block was.
+    p=$(pixel "$ART/run$run-watching.png" 410 28)
+    b=${p##*,}
+    [ -n "$p" ] && [ "${p%%,*}" -gt 200 ] && [ "$b" -lt 150 ] && pass "run $run: the play mark started the replay (label: $p)" ||
         fail "run $run: no replay label after the play mark ($p)"
     key Right Right Right
     # At 8x for most of the game (with room for a slow machine), then 1x.
