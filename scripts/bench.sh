@@ -34,7 +34,7 @@ fi
 
 # -O2 as the default build and the distributions build the game.
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUADRILL_BENCHMARKS=ON >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target bench_gfx bench_present >/dev/null
+cmake --build "$BUILD" -j "$JOBS" --target bench_gfx bench_present bench_replay >/dev/null
 
 # The runs: each is a program with its environment. pixman reads
 # PIXMAN_DISABLE once per process, so its C path gets a run of its own.
@@ -43,6 +43,7 @@ runs=(
   "bench_gfx|PIXMAN_DISABLE=mmx sse2 ssse3"
   "bench_present|"
   "bench_present|xvfb"
+  "bench_replay|"
 )
 csv=$(mktemp)
 log="$BUILD/bench.log"

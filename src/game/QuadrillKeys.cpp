@@ -172,6 +172,10 @@ int QuadrillCanvas::keyControls(int context, KeyControl* out) {
             Rectangle r = childRect(hs, hs->getResetButton());
             add(F_RESET, r, buttonRadius(r));
         }
+        // The play marks of entries with a replay, at the title.
+        if (hs && hs->isVisible() && !hs->isEnteringName() && gameState == TITLE)
+            for (int i = 0; i < HighScoreSprite::ROWS; i++)
+                if (ButtonSprite* m = hs->getReplayMark(i)) add(F_REPLAY0 + i, childRect(hs, m), 9);
     }
     return n;
 }

@@ -741,6 +741,44 @@ Svg bonusLabel() {
     return s;
 }
 
+// The score table's play marks (an entry with a replay): 14 x 14 (a row
+// of the table), normal above, hovered below, in the table's gold on the
+// panel's dark.
+Svg replayMarks() {
+    Svg s(14, 28);
+    s.def(vgrad("pm", "#fff4b0", GOLD_DEEP));
+    s.def(vgrad("ph", "#ffffff", GOLD));
+    for (int f = 0; f < 2; f++) {
+        double oy = 14.0 * f;
+        s.add(fmt("<circle cx=\"7\" cy=\"%.1f\" r=\"6.2\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\"/>", oy + 7,
+                  f ? "#2b3274" : BOX, f ? GOLD : GOLD_DEEP));
+        s.add(fmt("<polygon points=\"5.3,%.1f 5.3,%.1f 10.6,%.1f\" fill=\"url(#%s)\" stroke=\"#1a0e00\" stroke-width=\"0.5\"/>",
+                  oy + 3.8, oy + 10.2, oy + 7, f ? "ph" : "pm"));
+    }
+    return s;
+}
+
+// The label over the emblem while a replay plays: "REPLAY" in the title's
+// gold, the close mark at the right; the game writes the name, score and
+// speed on the second line, and a note on the third.
+Svg replayLabel() {
+    const int W = 228, H = 86;
+    Svg s(W, H);
+    s.def(shadowFilter("sh", 3, 3, 0.7));
+    s.def(vgrad("tg", "#fff4b0", GOLD_DEEP));
+    s.add("<g filter=\"url(#sh)\">");
+    panel(s, "p", 2, 2, W - 6, H - 7, 12, 0.97);
+    s.add("</g>");
+    s.add("<polygon points=\"16,12 16,32 32,22\" fill=\"url(#tg)\" stroke=\"#1a0e00\" stroke-width=\"1\"/>");
+    s.add(outlined(40, 31, 22, "start", "url(#tg)", "REPLAY", "#1a0e00", 3.5));
+    // close mark: a ringed cross, top right
+    s.add(fmt("<circle cx=\"%d\" cy=\"20\" r=\"10\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.5\"/>", W - 22, BOX,
+              PANEL_EDGE));
+    s.add(fmt("<path d=\"M%d,15 L%d,25 M%d,15 L%d,25\" stroke=\"%s\" stroke-width=\"2.4\" stroke-linecap=\"round\"/>",
+              W - 27, W - 17, W - 17, W - 27, INK));
+    return s;
+}
+
 Svg optionsPanel() {
     const int W = 392, H = 350;
     Svg s(W, H);
@@ -911,6 +949,8 @@ int main(int argc, char** argv) {
         {"daily_panel", dailyPanel()},
         {"btn_daily_play", buttonSheet(150, 38, GREEN, "PLAY TODAY", "play", 13)},
         {"btn_copy", buttonSheet(104, 38, BLUE, "COPY", "copy", 13)},
+        {"replay_marks", replayMarks()},
+        {"replay_label", replayLabel()},
         {"logo", logo()},
         {"partner", partner()},
         {"icon", icon()},
