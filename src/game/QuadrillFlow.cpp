@@ -514,6 +514,9 @@ void QuadrillCanvas::pauseForLostPlayer() {
     // the clock; the title, the panels and game over wait by themselves.
     int state = gameState;
     if (state == PLAYING || state == LEVEL_SWEEP || state == SWEEP_DONE || state == LEVEL_BREAK ||
-        state == BONUS_INTRO)
+        state == BONUS_INTRO) {
+        // Recorded, or its replay would play on where the game stood still.
+        recordInput(GameRecord::AWAY, 0, 0, 0, 0);
         togglePause();
+    }
 }

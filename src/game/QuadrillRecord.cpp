@@ -3,6 +3,7 @@
 #include "game/QuadrillCanvas.h"
 
 #include "game/HighScoreSprite.h"
+#include "game/OptionsSprite.h"
 #include "game/ReplayStore.h"
 #include "app/User.h"
 #include "gfx/Event.h"
@@ -130,6 +131,7 @@ bool QuadrillCanvas::startPlayback(const GameRecord& record) {
     recording = nullptr;
     delete playback;
     playback = new GameRecord(record);
+    if (optionsPanel) optionsPanel->setWatching(true);
     const GameRecord::Start& st = record.start;
     random.setState(record.random);
     frameCount = st.frame;
@@ -159,6 +161,7 @@ bool QuadrillCanvas::startPlayback(const GameRecord& record) {
 
 void QuadrillCanvas::stopPlayback() {
     SyncLock s(this);
+    if (playback && optionsPanel) optionsPanel->setWatching(false);
     delete playback;
     playback = nullptr;
 }
@@ -169,6 +172,15 @@ void QuadrillCanvas::applyPlaybackInputs() {
     while (playback && playInput < playback->inputs.size() && playback->inputs[playInput].tick <= t) {
         GameRecord::Input in = playback->inputs[playInput++];
         if (in.tick < t) playbackMismatch = true;
+        if (in.kind == GameRecord::AWAY) {
+            // The same pause the player's going away made, in the same state.
+            if (gameState == PLAYING || gameState == LEVEL_SWEEP || gameState == SWEEP_DONE ||
+                gameState == LEVEL_BREAK || gameState == BONUS_INTRO)
+                togglePause();
+            else
+                playbackMismatch = true;
+            continue;
+        }
         if (in.kind == GameRecord::KEY) {
             heldMask = in.key;
             applyingRecorded = true;

@@ -47,7 +47,7 @@ struct Live {
     std::vector<std::string> lines;   // the game's ticks only, without their numbers
     std::string file;
     GameRecord record;
-    bool sawBonus = false, sawPause = false;
+    bool sawBonus = false, sawPause = false, sawAway = false;
 };
 
 // A cell worth clicking: one of a group of three or more of one colour, or
@@ -93,7 +93,8 @@ std::string withoutTick(const std::string& line) { return line.substr(line.find(
 // A game played to its end: clicks on cells picked by a small generator,
 // or keyboard play (arrows and Space); P pauses and resumes; the level keys;
 // the clock stalls (frames skipped) now and then.
-Live playLive(uint32_t seed, int startLevel, bool byKeys, uint32_t pick, int goodTicks = 3000, bool toLevel8 = true) {
+Live playLive(uint32_t seed, int startLevel, bool byKeys, uint32_t pick, int goodTicks = 3000, bool toLevel8 = true,
+              bool playerLeaves = false) {
     Live live;
     replay::Replay r(config(seed, startLevel));
     EXPECT_TRUE(r.configured());
@@ -107,6 +108,12 @@ Live playLive(uint32_t seed, int startLevel, bool byKeys, uint32_t pick, int goo
         uint32_t p = pick >> 8;
         if (g->getGameState() == Q::PLAYING || g->getGameState() == Q::PAUSED) {
             if (t == 30 || t == 45) r.key('p');
+            // The window loses the keyboard: the game pauses by itself; a key resumes.
+            if (playerLeaves && t == 200 && g->getGameState() == Q::PLAYING) {
+                g->pauseForLostPlayer();
+                live.sawAway = g->getGameState() == Q::PAUSED;
+            }
+            if (playerLeaves && t == 240) r.key('x');
             if (t == 60) r.key('4');
             if (t == 900 && toLevel8) r.key('8');
             if (t % (goodTicks > 3000 ? 2 : 3) == 0 && g->getGameState() == Q::PLAYING) {
@@ -190,11 +197,13 @@ TEST(RecordedGame, PlaysBackTickForTickOnAFreshCanvas) {
         uint32_t seed;
         int startLevel;
         bool byKeys;
-    } cases[] = {{1, 1, false}, {424242, 1, true}, {99, 4, false}, {31337, 8, false}};
+        bool playerLeaves;
+    } cases[] = {{1, 1, false, false}, {424242, 1, true, true}, {99, 4, false, true}, {31337, 8, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
-        Live live = playLive(c.seed, c.startLevel, c.byKeys, c.seed * 7 + 3);
+        Live live = playLive(c.seed, c.startLevel, c.byKeys, c.seed * 7 + 3, 3000, true, c.playerLeaves);
         EXPECT_TRUE(live.sawPause);
+        EXPECT_EQ(live.sawAway, c.playerLeaves) << "the player going away pauses the game";
         expectPlaysBack(live, c.seed + 1000);
     }
 }
