@@ -252,67 +252,192 @@ void BM_JpegBefore(benchmark::State& state, const Bytes* f) {
     }
 }
 
-// ---- compositing: 64x64 alpha sprites over the whole screen
+// ---- compositing
+//
+// Workloads: an antialiased 64x64 disc laid over the whole 640x480 screen
+// (140 sprites: opaque inside, a translucent rim, clear corners), and 320
+// sprites of 32x32 and 160x120 with soft alpha (a glow: translucent almost
+// everywhere) at random places. Each at opacity 1 and 1/2. Before timing,
+// our output is checked against the table reference (exact), and against
+// pixman on the same places with hard-edged sprites (alpha 0 or 255),
+// where both must give the source or the destination unchanged.
 
-// An antialiased disc (opaque inside, translucent rim, transparent
-// corners), laid over the whole 640x480 screen with overlap: 140 sprites.
-constexpr int SW = 64, SH = 64, DW = 640, DH = 480, STEP = 48;
+struct Placed { int x, y, sprite; };
 
-Pixels spritePixels(bool premultiplied) {
-    Pixels s(SW * SH);
-    for (int y = 0; y < SH; y++)
-        for (int x = 0; x < SW; x++) {
-            double d = std::hypot(x - 31.5, y - 31.5);
-            int a = int(std::max(0.0, std::min(1.0, (30.0 - d) / 4.0)) * 255.0 + 0.5);
-            int r = 40 + x * 3, g = 200 - y * 2, b = (x * y) & 255;
-            if (premultiplied) { r = r * a / 255; g = g * a / 255; b = b * a / 255; }
-            s[size_t(y * SW + x)] = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+struct Workload {
+    const char* name;
+    std::vector<Pixels> straight, premultiplied, hard;   // per sprite shape
+    std::vector<int> w, h;
+    std::vector<Placed> at;
+};
+
+constexpr int DW = 640, DH = 480;
+
+Pixels spriteOf(int sw, int sh, bool soft, bool premultiplied, bool hard) {
+    Pixels s(size_t(sw) * size_t(sh));
+    const double cx = (sw - 1) / 2.0, cy = (sh - 1) / 2.0, r = std::min(sw, sh) / 2.0 - 2;
+    for (int y = 0; y < sh; y++)
+        for (int x = 0; x < sw; x++) {
+            double d = std::hypot((x - cx) * std::min(sw, sh) / sw, (y - cy) * std::min(sw, sh) / sh);
+            double k = soft ? std::max(0.0, std::min(1.0, 1.0 - d / (r + 2))) : std::max(0.0, std::min(1.0, (r - d) / 4.0));
+            int a = int(k * 255.0 + 0.5);
+            if (hard) a = a >= 128 ? 255 : 0;
+            int cr = 40 + (x * 3) % 200, cg = 200 - (y * 2) % 180, cb = (x * y) & 255;
+            if (premultiplied || hard) { cr = cr * a / 255; cg = cg * a / 255; cb = cb * a / 255; }
+            s[size_t(y * sw + x)] = uint32_t(a) << 24 | uint32_t(cr) << 16 | uint32_t(cg) << 8 | uint32_t(cb);
         }
     return s;
 }
 
-void compositeScreen(FancyHelper& h, uint32_t* dst) {
-    lang::Rectangle clip(0, 0, DW, DH);
-    for (int y = 0; y < DH; y += STEP)
-        for (int x = 0; x < DW; x += STEP) h.composite(dst, DW, DH, x, y, clip);
+Workload makeWorkload(bool soft) {
+    Workload w;
+    w.name = soft ? "320 soft sprites 32x32, 160x120" : "140 discs 64x64";
+    auto shape = [&](int sw, int sh) {
+        w.straight.push_back(spriteOf(sw, sh, soft, false, false));
+        w.premultiplied.push_back(spriteOf(sw, sh, soft, true, false));
+        w.hard.push_back(spriteOf(sw, sh, soft, false, true));
+        w.w.push_back(sw);
+        w.h.push_back(sh);
+    };
+    if (soft) {
+        shape(32, 32);
+        shape(160, 120);
+        uint32_t seed = 12345;
+        auto next = [&seed]() { seed = seed * 1103515245u + 12345u; return int(seed >> 8); };
+        // Wholly inside the screen, so pixman draws exactly the same pixels.
+        for (int i = 0; i < 320; i++) {
+            int k = i % 8 == 0 ? 1 : 0;   // one large for seven small
+            w.at.push_back({next() % (DW - w.w[size_t(k)] + 1), next() % (DH - w.h[size_t(k)] + 1), k});
+        }
+    } else {
+        shape(64, 64);
+        for (int y = 0; y < DH; y += 48)
+            for (int x = 0; x < DW; x += 48) w.at.push_back({x, y, 0});
+    }
+    return w;
 }
 
-// path: the compositor path to force for the run; opacity: alphaScale.
-void BM_CompositeOurs(benchmark::State& state, CompositePath path, int opacity) {
+const Workload& workload(bool soft) {
+    static const Workload disc = makeWorkload(false), glow = makeWorkload(true);
+    return soft ? glow : disc;
+}
+
+// Output buffers as the game's: plain malloc'd pixels, for every side alike.
+struct Buffer {
+    uint32_t* px;
+    Buffer() : px(static_cast<uint32_t*>(std::malloc(size_t(DW) * DH * 4))) { reset(); }
+    ~Buffer() { std::free(px); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    void reset() { std::fill(px, px + DW * DH, 0xFF204060u); }
+    bool operator==(const Buffer& o) const { return std::equal(px, px + DW * DH, o.px); }
+};
+
+void compositeOurs(const Workload& w, const std::vector<Pixels>& sprites, int opacity, uint32_t* dst, bool reference) {
+    FancyHelper h;
+    h.setScales(opacity, 128, 128, 128);
+    lang::Rectangle clip(0, 0, DW, DH);
+    for (const Placed& p : w.at) {
+        h.setSource(sprites[size_t(p.sprite)].data(), w.w[size_t(p.sprite)], w.h[size_t(p.sprite)]);
+        if (reference) h.compositeReference(dst, DW, DH, p.x, p.y, clip);
+        else h.composite(dst, DW, DH, p.x, p.y, clip);
+    }
+}
+
+struct PixmanSide {
+    std::vector<pixman_image_t*> src;
+    pixman_image_t* mask = nullptr;
+    PixmanSide(const std::vector<Pixels>& sprites, const Workload& w, int opacity) {
+        for (size_t i = 0; i < sprites.size(); i++)
+            src.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, w.w[i], w.h[i],
+                                                   const_cast<uint32_t*>(sprites[i].data()), w.w[i] * 4));
+        if (opacity != 128) {
+            pixman_color_t c = {0, 0, 0, uint16_t(std::min(opacity, 128) * 65535 / 128)};
+            mask = pixman_image_create_solid_fill(&c);
+        }
+    }
+    ~PixmanSide() {
+        for (pixman_image_t* i : src) pixman_image_unref(i);
+        if (mask) pixman_image_unref(mask);
+    }
+    void draw(const Workload& w, pixman_image_t* d) const {
+        for (const Placed& p : w.at)
+            pixman_image_composite32(PIXMAN_OP_OVER, src[size_t(p.sprite)], mask, d, 0, 0, 0, 0, p.x, p.y,
+                                     std::min(w.w[size_t(p.sprite)], DW - p.x), std::min(w.h[size_t(p.sprite)], DH - p.y));
+    }
+};
+
+// Which of pixman's implementations draws OVER here: the highest one
+// PIXMAN_DISABLE leaves (pixman 0.42 honours "mmx", "sse2", "ssse3",
+// "fast"; its SSSE3 code has no OVER, so SSE2 draws it).
+std::string pixmanPath() {
+    std::string off = std::getenv("PIXMAN_DISABLE") ? std::getenv("PIXMAN_DISABLE") : "";
+    auto disabled = [&off](const char* n) {
+        std::string padded = " " + off + " ";
+        return padded.find(std::string(" ") + n + " ") != std::string::npos;
+    };
+#if defined(__x86_64__)
+    if (!disabled("sse2")) return "sse2";
+    if (!disabled("mmx")) return "mmx";
+#endif
+    return disabled("fast") ? "general C" : "C";
+}
+
+// Ours on `path`, checked against the reference first.
+void BM_CompositeOurs(benchmark::State& state, CompositePath path, bool soft, int opacity) {
     if (!FancyHelper::forcePath(path)) {
         state.SkipWithError("this processor cannot run the path");
         return;
     }
-    Pixels sprite = spritePixels(false), dst(DW * DH, 0xFF204060u);
-    FancyHelper h;
-    h.setScales(opacity, 128, 128, 128);
-    h.setSource(sprite.data(), SW, SH);
+    const Workload& w = workload(soft);
+    Buffer ref, dst;
+    compositeOurs(w, w.straight, opacity, ref.px, true);
+    compositeOurs(w, w.straight, opacity, dst.px, false);
+    if (!(dst == ref)) {
+        state.SkipWithError("the path's pixels differ from the table reference");
+        FancyHelper::forcePath(CompositePath::Auto);
+        return;
+    }
     state.SetLabel(FancyHelper::pathName(FancyHelper::currentPath()));
     for (auto _ : state) {
-        compositeScreen(h, dst.data());
-        benchmark::DoNotOptimize(dst.data());
+        compositeOurs(w, w.straight, opacity, dst.px, false);
+        benchmark::DoNotOptimize(dst.px);
     }
     FancyHelper::forcePath(CompositePath::Auto);
 }
 
-void BM_CompositePixman(benchmark::State& state, int opacity) {
-    Pixels sprite = spritePixels(true), dst(DW * DH, 0xFF204060u);
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, SW, SH, sprite.data(), SW * 4);
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, DW, DH, dst.data(), DW * 4);
-    pixman_image_t* mask = nullptr;
-    if (opacity != 128) {
-        pixman_color_t c = {0, 0, 0, uint16_t(std::min(opacity, 128) * 65535 / 128)};
-        mask = pixman_image_create_solid_fill(&c);
-    }
+// The table reference itself, as the game drew before the vector paths.
+void BM_CompositeTable(benchmark::State& state, bool soft, int opacity) {
+    const Workload& w = workload(soft);
+    Buffer dst;
     for (auto _ : state) {
-        for (int y = 0; y < DH; y += STEP)
-            for (int x = 0; x < DW; x += STEP)
-                pixman_image_composite32(PIXMAN_OP_OVER, src, mask, d, 0, 0, 0, 0, x, y, std::min(SW, DW - x),
-                                         std::min(SH, DH - y));
-        benchmark::DoNotOptimize(dst.data());
+        compositeOurs(w, w.straight, opacity, dst.px, true);
+        benchmark::DoNotOptimize(dst.px);
     }
-    if (mask) pixman_image_unref(mask);
-    pixman_image_unref(src);
+}
+
+void BM_CompositePixman(benchmark::State& state, bool soft, int opacity) {
+    const Workload& w = workload(soft);
+    // Hard edges first: there pixman and we must agree exactly.
+    {
+        Buffer ours, theirs;
+        compositeOurs(w, w.hard, 128, ours.px, false);
+        pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, DW, DH, theirs.px, DW * 4);
+        PixmanSide(w.hard, w, 128).draw(w, d);
+        pixman_image_unref(d);
+        if (!(ours == theirs)) {
+            state.SkipWithError("pixman's pixels differ from ours on hard-edged sprites");
+            return;
+        }
+    }
+    Buffer dst;
+    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, DW, DH, dst.px, DW * 4);
+    PixmanSide side(w.premultiplied, w, opacity);
+    state.SetLabel("pixman " + pixmanPath());
+    for (auto _ : state) {
+        side.draw(w, d);
+        benchmark::DoNotOptimize(dst.px);
+    }
     pixman_image_unref(d);
 }
 
@@ -472,13 +597,24 @@ int main(int argc, char** argv) {
         add("jpeg " + p.name + "|libjpeg-turbo", BM_JpegTurbo, &p.bytes);
         add("jpeg " + p.name + "|before (RGB rows)", BM_JpegBefore, &p.bytes);
     }
-    add("composite 140 sprites 64x64|ours", BM_CompositeOurs, CompositePath::Auto, 128);
-    add("composite 140 sprites 64x64|pixman OVER", BM_CompositePixman, 128);
-    add("composite 140 sprites 64x64|before (table)", BM_CompositeOurs, CompositePath::Reference, 128);
-    add("composite 140 sprites 64x64 SSE2 forced|ours", BM_CompositeOurs, CompositePath::Sse2, 128);
-    add("composite 140 sprites 64x64 SSE2 forced|pixman OVER", BM_CompositePixman, 128);
-    add("composite 140 sprites 64x64 opacity 1/2|ours", BM_CompositeOurs, CompositePath::Auto, 64);
-    add("composite 140 sprites 64x64 opacity 1/2|pixman OVER mask", BM_CompositePixman, 64);
+    // "<figure>|<side>|<workload>": one row per workload. pixman runs
+    // whichever path PIXMAN_DISABLE leaves it (scripts/bench.sh runs this
+    // once as it is and once with only pixman's C code), and each of our
+    // paths is set beside the pixman path of the same instruction set.
+    const std::string px = pixmanPath();
+    std::vector<CompositePath> mine;
+    if (px == "sse2") mine = {CompositePath::Sse2, CompositePath::Avx2};
+    else if (px == "C" || px == "general C") mine = {CompositePath::Portable};
+    for (bool soft : {false, true})
+        for (int opacity : {128, 64}) {
+            std::string what = std::string(workload(soft).name) + (opacity == 128 ? "" : ", opacity 1/2");
+            for (CompositePath p : mine) {
+                std::string fig = std::string("composite ") + FancyHelper::pathName(p);
+                add(fig + "|ours|" + what, BM_CompositeOurs, p, soft, opacity);
+                add(fig + "|pixman " + px + "|" + what, BM_CompositePixman, soft, opacity);
+                if (p == CompositePath::Portable) add(fig + "|table|" + what, BM_CompositeTable, soft, opacity);
+            }
+        }
     add("repaint title 640x480|ours", BM_Repaint, false, CompositePath::Auto);
     add("repaint title 640x480|before (table)", BM_Repaint, false, CompositePath::Reference);
     add("repaint play screen 640x480|ours", BM_Repaint, true, CompositePath::Auto);

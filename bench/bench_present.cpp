@@ -1,7 +1,8 @@
-// What presenting a whole 640x480 frame costs at 1x, 2x and 3x (and at the
-// 2.25 of a 1080p screen, smooth), next to what rendering that frame costs:
-// compositing a screen of alpha sprites and copying it into the window, as
-// the render thread does. Presentation runs on SDL's dummy video driver
+// What presenting a whole 640x480 frame costs at 1x, 2x, 3x and at the
+// 2.25 and 4.5 of 1080p and 4K full screen (sharp scaling), each beside a
+// memcpy of the output frame's bytes, and what rendering that frame
+// costs: compositing a screen of alpha sprites and copying it into the
+// window, as the render thread does. Presentation runs on SDL's dummy video driver
 // with the software renderer unless SDL_VIDEODRIVER says otherwise (under
 // Xvfb: SDL_VIDEODRIVER=x11 adds the X server's share).
 #include "gfx/FancyHelper.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -84,9 +86,8 @@ void BM_RenderFrame(benchmark::State& state) {
 }
 
 // Presenting the whole frame into a view of w x h.
-void BM_PresentFrame(benchmark::State& state) {
+void BM_PresentFrame(benchmark::State& state, int vw, int vh) {
     Scene& s = scene();
-    int vw = int(state.range(0)), vh = int(state.range(1));
     plat::setViewSize(s.window, vw, vh);
     s.pump();
     s.render();
@@ -107,12 +108,42 @@ void BM_PresentFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PresentFrame)->Args({640, 480})->Args({1280, 960})->Args({1920, 1440})->Args({1920, 1080})
-    ->Unit(benchmark::kMicrosecond);
+// The yardstick: the output frame's bytes copied once, malloc'd buffers.
+void BM_Memcpy(benchmark::State& state, int vw, int vh) {
+    const size_t bytes = size_t(vw) * size_t(vh) * 4;
+    auto* a = static_cast<unsigned char*>(std::malloc(bytes));
+    auto* b = static_cast<unsigned char*>(std::malloc(bytes));
+    if (!a || !b) {
+        state.SkipWithError("out of memory");
+    } else {
+        std::memset(a, 1, bytes);
+        std::memset(b, 2, bytes);
+        for (auto _ : state) {
+            std::memcpy(b, a, bytes);
+            benchmark::DoNotOptimize(b);
+            benchmark::ClobberMemory();
+        }
+    }
+    std::free(a);
+    std::free(b);
+}
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
+    // Under a real X server (scripts/bench.sh runs one on Xvfb) the rows are wall time.
+    const bool wall = std::getenv("BENCH_WALL") != nullptr;
+    const std::string tag = wall ? " (Xvfb, wall time)" : "";
+    auto reg = [wall](const std::string& name, auto fn, auto... args) {
+        auto* b = benchmark::RegisterBenchmark(name.c_str(), fn, args...)->Unit(benchmark::kMicrosecond);
+        if (wall) b->UseRealTime();
+    };
+    reg("render a frame" + tag, BM_RenderFrame);
+    const int sizes[][2] = {{640, 480}, {1280, 960}, {1920, 1080}, {1920, 1440}, {3840, 2160}};
+    for (const auto& v : sizes) {
+        std::string fig = "present " + std::to_string(v[0]) + "x" + std::to_string(v[1]) + tag;
+        reg(fig + "|ours", BM_PresentFrame, v[0], v[1]);
+        reg(fig + "|memcpy", BM_Memcpy, v[0], v[1]);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (!scene().window) return 2;

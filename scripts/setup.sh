@@ -14,6 +14,8 @@ PACKAGES=(
   xvfb xauth xdotool xclip x11-apps imagemagick weston openbox libdecor-0-plugin-1-cairo
   xfonts-base x11-utils fonts-dejavu-core
   desktop-file-utils appstream lintian dpkg-dev file unzip man-db
+  shared-mime-info xdg-utils libfile-mimeinfo-perl
+  gettext
 )
 
 missing=()

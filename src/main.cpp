@@ -1,5 +1,6 @@
-// Marbelton Quadrill: the entry point. The game itself takes no arguments;
-// --help and --version answer without opening a window.
+// Marbelton Quadrill: the entry point. The game takes one argument at most:
+// a replay file to play at once (FILE.qrp or --replay FILE); --help and
+// --version answer without opening a window.
 #include "app/Manifest.h"
 #include "app/MyFrame.h"
 #include "game/QuadrillCanvas.h"
@@ -12,7 +13,10 @@
 #include "platform/Process.h"
 #include "platform/Startup.h"
 
+#include "game/GameRecord.h"
+
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -22,12 +26,17 @@
 
 namespace {
 
+// The replay the command line asked for; empty for none.
+std::string startReplay;
+
+std::string dataDigest() { return manifest::digest(plat::dataDirectory()); }
+
 // Every game is recorded; replays live beside the player's other data.
 GameCanvas* makeQuadrillCanvas() {
     QuadrillCanvas* c = new QuadrillCanvas();
     c->setRecording(true);
-    c->setReplayStore(new ReplayStore(plat::playerDataFolder("replays"), QUADRILL_VERSION,
-                                      manifest::digest(plat::dataDirectory())));
+    c->setReplayStore(new ReplayStore(plat::playerDataFolder("replays"), QUADRILL_VERSION, dataDigest()));
+    if (!startReplay.empty()) c->setStartReplay(startReplay);
     return c;
 }
 
@@ -37,8 +46,8 @@ void messageBoxReporter(const char* text, const char* caption) {
 }
 
 // TRANSLATORS: the first line of --help and of a wrong command line; keep
-// "quadrill" and the options as they are.
-const char kUsage[] = N_("Usage: quadrill [--help | --version]\n");
+// "quadrill", the options and FILE.qrp as they are.
+const char kUsage[] = N_("Usage: quadrill [--help | --version | FILE.qrp | --replay FILE]\n");
 
 void printHelp() {
     std::printf("%s", plat::tr(kUsage));
@@ -51,6 +60,9 @@ void printHelp() {
         "\n"
         "  -h, --help     show this help and exit\n"
         "      --version  show the version and exit\n"
+        "  FILE.qrp, --replay FILE\n"
+        "                 play the replay FILE at once (Space pauses, Right changes\n"
+        "                 the speed, Escape ends it)\n"
         "\n"
         "Keys: P pauses (any key resumes), S switches the sound on or off, Escape leaves\n"
         "full-screen mode, F11 or Alt+Enter switches full screen for this run; arrow keys\n"
@@ -64,7 +76,9 @@ void printHelp() {
         "Down change the letter under the caret, Left and Right move it.\n"
         "\n"
         "Settings and scores: $XDG_CONFIG_HOME/Marbelton/Quadrill (default\n"
-        "~/.config/Marbelton/Quadrill). Data: %s\n"
+        "~/.config/Marbelton/Quadrill). Replays of the ten best games and of the last\n"
+        "one: $XDG_DATA_HOME/Marbelton/Quadrill/replays (default ~/.local/share/...).\n"
+        "Data: %s\n"
         "See quadrill(6).\n"),
         plat::dataDirectory().c_str());
 }
@@ -73,10 +87,29 @@ bool isOption(const char* a) {
     return std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0 || std::strcmp(a, "--version") == 0;
 }
 
+// A replay named on the command line: read and checked before any window
+// opens, so a bad file says why at once. -1 when it is good, else 2.
+int checkReplay(const std::string& path) {
+    std::string bytes, why;
+    if (!plat::readFileLimited(path, replayfile::MAX_BYTES, &bytes, &why) ||
+        !replayfile::read(bytes, dataDigest(), nullptr, nullptr, &why)) {
+        std::fprintf(stderr, "quadrill: %s: %s\n", path.c_str(), why.c_str());
+        return 2;
+    }
+    startReplay = path;
+    return -1;
+}
+
 // Handles the command line: -1 to start the game, else the exit status.
 int handleArguments(int argc, char** argv) {
     if (argc <= 1) return -1;
     const char* a = argv[1];
+    if (argc == 3 && std::strcmp(a, "--replay") == 0) return checkReplay(argv[2]);
+    // A file manager hands over the file; other names stay unexpected.
+    std::string tail(a);
+    tail = tail.size() > 4 ? tail.substr(tail.size() - 4) : std::string();
+    for (char& c : tail) c = char(std::tolower((unsigned char)c));
+    if (argc == 2 && a[0] != '-' && tail == ".qrp") return checkReplay(a);
     if (argc == 2 && std::strcmp(a, "--version") == 0) {
         std::printf("quadrill %s\n"
                     "Copyright (c) 2026 Marbelton and the Quadrill developers.\n"

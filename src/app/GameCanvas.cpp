@@ -133,6 +133,8 @@ void GameCanvas::update(Graphics* g) {
 
 void GameCanvas::iconified() {}
 
+void GameCanvas::pauseForLostPlayer() {}
+
 void GameCanvas::setPlaceholder(Image* img) { placeholder.reset(img); }
 
 void GameCanvas::setOption(bool on) { option = on; }

@@ -44,6 +44,9 @@ public:
     void update(Graphics* g) override;
 
     virtual void iconified();
+    // Hook called when the player can no longer see or reach the game: the
+    // window minimised or the keyboard taken by another program. Empty.
+    virtual void pauseForLostPlayer();
     virtual void setPlaceholder(Image* img);
     virtual void setOption(bool on);
     virtual void init(const lang::String& directory, User* user, const lang::String& listName, int reserved);

@@ -114,7 +114,10 @@ void LoaderFrame::fullScreenKey() { setFullScreen(!fullScreen); }
 
 void LoaderFrame::windowPosChanged() {
     if (plat::isIconic(hwnd)) {
-        if (canvas) canvas->iconified();
+        if (canvas) {
+            canvas->iconified();
+            canvas->pauseForLostPlayer();
+        }
     } else if (restoreFullScreen) {
         setFullScreen(true);
         restoreFullScreen = false;
@@ -148,6 +151,9 @@ void LoaderFrame::onClose() {
 }
 
 void LoaderFrame::activate(bool active) {
+    // Only another program's window gets here inactive: our own message
+    // boxes are no deactivation.
+    if (!active && canvas) canvas->pauseForLostPlayer();
     if (fullScreen && !active) {
         setFullScreen(false);
         plat::showWindow(hwnd, plat::SW_MINIMIZE);

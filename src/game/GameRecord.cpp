@@ -129,6 +129,8 @@ std::string write(const GameRecord& r, const std::string& program, const std::st
     for (const GameRecord::Input& in : r.inputs) {
         if (in.kind == GameRecord::KEY)
             std::snprintf(buf, sizeof buf, "k %d %d %d\n", in.tick, in.id, in.key);
+        else if (in.kind == GameRecord::AWAY)
+            std::snprintf(buf, sizeof buf, "p %d\n", in.tick);
         else
             std::snprintf(buf, sizeof buf, "e %d %d %d %d %d\n", in.tick, in.id, in.x, in.y, in.key);
         o += buf;
@@ -267,6 +269,11 @@ bool read(const std::string& bytes, const std::string& expectedData, GameRecord*
             if (v[0] < lastInputTick || r.inputs.size() >= MAX_ENTRIES) return damaged();
             lastInputTick = int(v[0]);
             r.inputs.push_back({int(v[0]), GameRecord::KEY, int(v[1]), 0, 0, int(v[2])});
+        } else if (verb == "p" && w.size() == 2 && !r.ended) {
+            if (!toInt(w[1], 0, kIntMax, &v[0])) return damaged();
+            if (v[0] < lastInputTick || r.inputs.size() >= MAX_ENTRIES) return damaged();
+            lastInputTick = int(v[0]);
+            r.inputs.push_back({int(v[0]), GameRecord::AWAY, 0, 0, 0, 0});
         } else if (verb == "t" && w.size() == 3 && !r.ended) {
             if (!toInt(w[1], 0, kIntMax, &v[0]) || !toInt(w[2], 0, 0xFFFFFFFFLL, &v[1])) return damaged();
             if (v[0] < lastClockTick || r.clock.size() >= MAX_ENTRIES) return damaged();

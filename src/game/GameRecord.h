@@ -36,6 +36,7 @@ struct GameRecord {
     enum Kind : int {
         EVENT = 0,   // an event the canvas dispatched (mouse, or a queued keyboard-play key)
         KEY = 1,     // a key press as the key hook received it
+        AWAY = 2,    // the game paused itself: its player went away
     };
     struct Input {
         int tick;

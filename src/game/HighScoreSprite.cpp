@@ -21,6 +21,8 @@ using lang::String;
 namespace {
 
 const char kFace[] = "Arial";
+// The play marks' distance from the panel's left edge.
+const int kMarkLeft = 12;
 
 }  // namespace
 
@@ -121,6 +123,19 @@ void HighScoreSprite::rebuild() {
         String s;
         s.setCommaNumber(u->getScore(i));
         addText(i == highlightRow ? highlightFont.get() : rowFont.get(), s, c3, y1 + i * step, i == highlightRow);
+    }
+
+    // Play marks at the table's left edge, for entries whose replay is kept
+    // (a row's text stands on its y).
+    for (int i = 0; i < ROWS; i++) {
+        marks[i].reset();
+        if (!u || !replays || !markSheet || markSheet->getWidth() <= 0 || u->getScore(i) < 0) continue;
+        if (u->getScoreReplay(i).length() == 0) continue;
+        marks[i] = lang::Ref<ButtonSprite>::adopt(new ButtonSprite(markSheet.get(), 1, 2, 0, 1));
+        ButtonSprite* m = marks[i].get();
+        m->setLocation(kMarkLeft, y1 + i * step - step + (step - m->getHeight()) / 2 + 3);
+        m->setState(1);
+        add(m);
     }
 
     if (resetButton) {
@@ -339,13 +354,41 @@ int HighScoreSprite::mouseDown(Event* e) {
     return 0;
 }
 
+void HighScoreSprite::setReplayMark(Image* sheet) {
+    markSheet.reset(sheet);
+    if (visible && !enteringName) rebuild();
+}
+
+ButtonSprite* HighScoreSprite::getReplayMark(int row) { return row >= 0 && row < ROWS ? marks[row].get() : nullptr; }
+
+int HighScoreSprite::replayRowAt(int px, int py) {
+    if (!visible || enteringName) return -1;
+    for (int i = 0; i < ROWS; i++) {
+        ButtonSprite* m = marks[i].get();
+        if (!m) continue;
+        m->getBounds();
+        if (m->inside(px - x, py - y)) return i;
+    }
+    return -1;
+}
+
 bool HighScoreSprite::mouseMove(Event* e) {
-    if (!e || !resetButton || resetButton->getState() == 0) return false;
+    if (!e) return false;
+    bool overMark = false;
+    for (auto& mark : marks) {
+        ButtonSprite* m = mark.get();
+        if (!m || enteringName) continue;
+        m->getBounds();
+        bool over = m->inside(e->x - x, e->y - y);
+        m->setState(over ? 2 : 1);
+        overMark = overMark || over;
+    }
+    if (!resetButton || resetButton->getState() == 0) return overMark;
     int px = e->x - x, py = e->y - y;
     resetButton->getBounds();
     bool over = resetButton->inside(px, py);
     resetButton->setState(over ? 2 : 1);
-    return over;
+    return over || overMark;
 }
 
 void HighScoreSprite::setVisible(bool v) {

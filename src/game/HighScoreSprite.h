@@ -12,6 +12,7 @@ class ButtonSprite;
 class Event;
 class Font;
 class Frame;
+class Image;
 class NumberSprite;
 class ReplayStore;
 class TextSprite;
@@ -44,6 +45,13 @@ public:
     // The replay file of the game whose score comes next (offerScore); an
     // entry made of that score keeps it.
     void offerReplay(const std::string& bytes) { offeredReplay = bytes; }
+    // The play mark's picture (normal above, hovered below); each entry with
+    // a replay shows one at the left of its row.
+    void setReplayMark(Image* sheet);
+    // The row whose play mark is at canvas point (px, py), or -1.
+    int replayRowAt(int px, int py);
+    // The play mark of row i, or null.
+    ButtonSprite* getReplayMark(int row);
     // True while the panel is shown and a name is being typed.
     bool isEnteringName();
 
@@ -111,6 +119,8 @@ protected:
     int highlightRow;
     int offeredLevel = 0, offeredScore = 0;
     ReplayStore* replays = nullptr;
+    lang::Ref<Image> markSheet;
+    lang::Ref<ButtonSprite> marks[ROWS];
     std::string offeredReplay;
     // The replays the table names stay; every other one goes (but last.qrp).
     void keepTableReplays();

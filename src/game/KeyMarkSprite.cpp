@@ -50,22 +50,30 @@ Image* KeyMarkSprite::drawFrame(int w, int h, int rad, bool fill) {
     float r = float(std::max(0, std::min(rad, std::min(w, h) / 2)));
     // The gold ring lies on the marked edge, ringed by a dark rim on both
     // sides; a soft glow of the same gold fades outward. The cursor's is
-    // bolder: it sits among blocks as bright as the buttons.
+    // bolder: it sits among blocks as bright as the buttons, so its ring is
+    // paler than any block and its rim inside the cell is a broad dark band
+    // that reads on the yellow and the light blocks too.
     const float ringHalf = fill ? 1.6f : 1.25f, rimHalf = fill ? 2.7f : 2.4f;
+    const float rimInside = fill ? 5.6f : rimHalf, rimAlpha = fill ? 0.94f : 0.85f;
     const float glowReach = fill ? 5.0f : 4.5f, glowAlpha = fill ? 0.75f : 0.6f;
     for (int y = 0; y < H; y++) {
         // Light at the top, deeper gold at the bottom, like the buttons.
         float t = clamp01(float(y - MARGIN) / float(std::max(1, h)));
         float gr = 1.0f, gg = (244 - 50 * t) / 255.0f, gb = (176 - 140 * t) / 255.0f;
+        if (fill) {
+            gg = (252 - 22 * t) / 255.0f;
+            gb = (236 - 96 * t) / 255.0f;
+        }
         for (int x = 0; x < W; x++) {
             float d = roundedBoxDistance(x + 0.5f - W / 2.0f, y + 0.5f - H / 2.0f, hw, hh, r);
             Rgba c{0, 0, 0, 0};
-            if (fill && d < -rimHalf) over(c, 1, 1, 1, 0.10f * clamp01(-rimHalf - d));
+            if (fill && d < -rimInside) over(c, 1, 1, 1, 0.10f * clamp01(-rimInside - d));
             if (d > 0) {
                 float g = clamp01(1 - d / (rimHalf + glowReach));
                 over(c, 1, 210 / 255.0f, 74 / 255.0f, glowAlpha * g * g);
             }
-            over(c, 10 / 255.0f, 12 / 255.0f, 34 / 255.0f, 0.85f * clamp01(rimHalf + 0.5f - std::fabs(d)));
+            float rim = d < 0 ? clamp01(rimInside + 0.5f + d) : clamp01(rimHalf + 0.5f - d);
+            over(c, 10 / 255.0f, 12 / 255.0f, 34 / 255.0f, rimAlpha * rim);
             over(c, gr, gg, gb, clamp01(ringHalf + 0.5f - std::fabs(d)));
             uint32_t a = uint32_t(std::lround(c.a * 255));
             uint32_t out = 0;

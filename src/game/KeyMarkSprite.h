@@ -2,6 +2,8 @@
 // frame around a button. One glowing gold frame, drawn to the size of what
 // it marks in the buttons' own hover colours, so that it reads as the same
 // family; a dark rim keeps it visible on the gold and yellow pictures too.
+// The cell cursor's ring is paler, with a broad dark band inside the cell,
+// so that it reads over blocks of every colour.
 #pragma once
 #include "lang/Geometry.h"
 #include "sprite/Sprite.h"

@@ -137,7 +137,7 @@ void OptionsSprite::moveKnob(Sprite* knob, int kx) {
 }
 
 void OptionsSprite::selectLevel(int i) {
-    settings::write(user.get(), settings::START_LEVEL, LEVELS[i]);
+    if (!watching) settings::write(user.get(), settings::START_LEVEL, LEVELS[i]);
     for (int j = 0; j < 3; j++) levelButtons[j]->setState(j == i ? 2 : 1);
 }
 
@@ -149,11 +149,13 @@ int OptionsSprite::mouseDown(Event* e) {
     if (within(fullScreenMark, px, py)) {
         bool on = !fullScreenMark->isVisible();
         fullScreenMark->setVisible(on);
-        if (frameIsFullScreen() != on) switchFullScreen(on);
-        // A refused switch leaves the mark and the stored choice telling the
-        // truth: a next start must not try again what this one could not do.
-        fullScreenMark->setVisible(frameIsFullScreen());
-        settings::write(user.get(), settings::FULL_SCREEN, frameIsFullScreen() ? 1 : 0);
+        if (!watching) {
+            if (frameIsFullScreen() != on) switchFullScreen(on);
+            // A refused switch leaves the mark and the stored choice telling the
+            // truth: a next start must not try again what this one could not do.
+            fullScreenMark->setVisible(frameIsFullScreen());
+            settings::write(user.get(), settings::FULL_SCREEN, frameIsFullScreen() ? 1 : 0);
+        }
     } else if (within(effectsKnob, px, py) || within(musicKnob, px, py)) {
         dragKnob = within(effectsKnob, px, py) ? effectsKnob.get() : musicKnob.get();
         grabOffset = px - dragKnob->getX();
@@ -189,6 +191,29 @@ int OptionsSprite::mouseUp(Event* e) {
     return 0;
 }
 
+void OptionsSprite::applyVolumes(int fx, int mv) {
+    setEffectsVolume(fx);
+    lang::SyncLock s(&musicClips);
+    for (int i = 0; i < musicClips.size(); i++) {
+        lang::Object* o = musicClips.elementAt(i);
+        if (o && o->isInstanceOf("AudioClip")) static_cast<AudioClip*>(o)->setVolume(mv);
+    }
+}
+
+void OptionsSprite::setWatching(bool on) {
+    if (watching == on) return;
+    watching = on;
+    if (on) return;
+    int v = clampVolume(settings::read(user.get(), settings::VOLUME_FX));
+    int m = clampVolume(settings::read(user.get(), settings::VOLUME_MUSIC, settings::VOLUME_MUSIC_KNOB_DEFAULT));
+    effectsKnob->setLocation(v + effectsOrigin, effectsKnob->getY());
+    musicKnob->setLocation(m + musicOrigin, musicKnob->getY());
+    int start = settings::read(user.get(), settings::START_LEVEL);
+    for (int i = 0; i < 3; i++) levelButtons[i]->setState(LEVELS[i] == start ? 2 : 1);
+    fullScreenMark->setVisible(frameIsFullScreen());
+    applyVolumes(v, m);
+}
+
 void OptionsSprite::setVisible(bool v) {
     if (v) {
         if (!image) {
@@ -205,15 +230,8 @@ void OptionsSprite::setVisible(bool v) {
     int fx = getEffectsVolume();
     int mv = getMusicVolume();
     // The two volumes are one setting of the panel: one update of the store.
-    settings::write(user.get(), {{settings::VOLUME_FX, fx}, {settings::VOLUME_MUSIC, mv}});
-    setEffectsVolume(fx);
-    {
-        lang::SyncLock s(&musicClips);
-        for (int i = 0; i < musicClips.size(); i++) {
-            lang::Object* o = musicClips.elementAt(i);
-            if (o && o->isInstanceOf("AudioClip")) static_cast<AudioClip*>(o)->setVolume(mv);
-        }
-    }
+    if (!watching) settings::write(user.get(), {{settings::VOLUME_FX, fx}, {settings::VOLUME_MUSIC, mv}});
+    applyVolumes(fx, mv);
     if (image) {
         flushReloadable(backgroundSprite);
         flushReloadable(closeButton);

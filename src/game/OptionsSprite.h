@@ -46,6 +46,10 @@ public:
     // Showing builds the buffer; every hide request stores and applies the
     // volumes.
     void setVisible(bool v) override;
+    // While a replay plays, its clicks on the panel show but store nothing
+    // and switch no window: the settings stay the player's. Ending it puts
+    // the controls and volumes back to what is stored.
+    void setWatching(bool on);
 
     // The volumes the knobs show, 0..255.
     int getEffectsVolume();
@@ -89,4 +93,6 @@ protected:
     void moveKnob(Sprite* knob, int x);
     int originOf(Sprite* knob) const { return effectsKnob == knob ? effectsOrigin : musicOrigin; }
     void selectLevel(int level);
+    bool watching = false;
+    void applyVolumes(int fx, int mv);
 };

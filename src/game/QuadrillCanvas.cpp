@@ -77,6 +77,8 @@ void QuadrillCanvas::construct(uint32_t seedTick) {
     dailyDay = 0;
     dailyStore = new DailyStore(std::string());
     dailyPanel = nullptr;
+    pointerX = pointerY = 0;
+    pointerSeen = false;
 }
 
 QuadrillCanvas::~QuadrillCanvas() {

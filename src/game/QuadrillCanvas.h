@@ -54,7 +54,7 @@ public:
     enum : int { PLACED = 0, PUSHED = 1, TOPPED = 2, WAITING = 3 };
     // Entries of the sprite table.
     enum : int {
-        SPRITE_COUNT = 51,
+        SPRITE_COUNT = 54,
         S_BACKGROUND = 2,
         S_BOARD = 3,
         S_BONUS_LABEL = 4,
@@ -91,6 +91,11 @@ public:
         // Keyboard play's marks, over everything they mark.
         S_BOARD_CURSOR = 49,
         S_FOCUS_MARK = 50,
+        // While a replay plays: its label over the emblem, the line of name,
+        // score and speed, and a note (a replay that does not match).
+        S_REPLAY_LABEL = 51,
+        S_REPLAY_TEXT = 52,
+        S_REPLAY_NOTE = 53,
     };
     // What a key does in keyboard play (NAV_NONE: nothing of it).
     enum : int {
@@ -104,6 +109,7 @@ public:
         NAV_PRESS,      // Return, Space
         NAV_HOME,
         NAV_END,
+        NAV_CLOSE,      // Escape on an open panel
     };
     // Controls that keyboard play focuses besides the sprite table's
     // buttons and info panel (which go by their table index).
@@ -118,6 +124,7 @@ public:
         F_OPT_LEVEL1,
         F_OPT_LEVEL4,
         F_OPT_LEVEL8,
+        F_REPLAY0 = 300,   // the score table's play marks, by row
     };
     // The knobs move this far for Left and Right.
     enum : int { SLIDER_STEP = 16 };
@@ -160,6 +167,10 @@ public:
     bool keyDown(Event* e, int key) override;
     bool padDown(Event* e, int button) override;
     bool padChanged(bool added, int count) override;
+    // The player went away (window minimised, keyboard taken by another
+    // program, later a pad unplugged): a running game pauses, so any key
+    // resumes it. States with nothing to play are left alone.
+    void pauseForLostPlayer() override;
 
     // The system's millisecond tick count, which times the bonus stages.
     virtual uint32_t currentTime();
@@ -241,6 +252,13 @@ public:
     void handleNavigation(Event* e);
     // Under the monitor: the marks follow the game (state, panels, buttons).
     void syncKeyMarks();
+    // Keys of keyboard play have something to act on in this state: the
+    // board in play, or the controls of the title, the menu and the
+    // options. The level-end count, the breaks and game over have none.
+    static bool keysWaitIn(int state);
+    // Escape: an open panel (menu, options, info, high scores) is there to
+    // be closed, in a window (in full screen the frame leaves it first).
+    bool panelToClose();
     bool isCursorShown() const { return cursorShown; }
     int getCursorCol() const { return cursorCol; }
     int getCursorRow() const { return cursorRow; }
@@ -305,6 +323,26 @@ public:
     // The clock as the rules read it: currentTime(), recorded; the recorded
     // reading during playback.
     uint32_t ruleTime();
+
+    // ---- watching a replay (QuadrillRecord.cpp)
+    // Plays a recorded game on the board at the title, under the "REPLAY"
+    // label with name and score; false (a note on the label and standard
+    // error) when it cannot.
+    bool watchReplay(const GameRecord& record, const lang::String& name, int score);
+    // Entry row's replay, from the replay store.
+    bool watchEntry(int row);
+    // A replay file (the command line's); errors as watchReplay.
+    bool watchFile(const std::string& path);
+    // Played at the first tick at the title (the command line's file).
+    void setStartReplay(const std::string& path) { startReplay = path; }
+    // Space: pause; Right or a click on the label: the next speed; Escape or
+    // the label's close mark: back to the table.
+    void toggleWatchPause();
+    void cycleWatchSpeed();
+    void endWatching();
+    bool isWatching() const { return watching; }
+    bool isWatchPaused() const { return watchPaused; }
+    int getWatchSpeed() const { return watchSpeed; }
 
     // ---- state, for the panels, the replay tool and tests
     bool hasBoard() const { return boardRows > 0; }
@@ -420,6 +458,10 @@ protected:
     lang::Rectangle focusRect;
     int focusContext;
     int contextFocus[4];
+    // Where the pointer was last seen (client space): only a change is the
+    // player taking the mouse again.
+    int pointerX, pointerY;
+    bool pointerSeen;
 
     // Pads: the key a pad button is being delivered as (0: none) and
     // whether Shift goes with it (main thread); whether the last input was
@@ -464,7 +506,7 @@ protected:
         lang::Rectangle r;
         int radius;
     };
-    enum : int { MAX_KEY_CONTROLS = 16 };
+    enum : int { MAX_KEY_CONTROLS = 24 };
     int keyContext();
     int keyControls(int context, KeyControl* out);
     bool queueNavigation(int nav, int state, int key);
@@ -497,6 +539,24 @@ protected:
     void applyPlaybackInputs();
     // The held-key mask the key hook sees now.
     int heldKeysNow();
+    // Shows one of the two marks and hides the other: never both at once.
+    void showKeyMark(bool cursor, bool shown);
+    // The top open panel closes as its own close would.
+    void closePanelByKey(Event* e);
+    // Watching.
+    bool watching = false, watchPaused = false;
+    int watchSpeed = 1;
+    lang::String watchName;
+    int watchScore = 0;
+    std::string startReplay;
+    // The game's own tick (tick() runs it once, or at the replay's speed).
+    void gameTick();
+    bool watchKey(int key);
+    void watchClick(Event* e);
+    void showWatchLabel(bool on);
+    void setWatchText();
+    void setWatchNote(const char* line1, const char* line2);
+    void finishWatching();
 
 private:
     void construct(uint32_t seedTick);

@@ -57,6 +57,30 @@ int QuadrillCanvas::getShownScore() {
 
 void QuadrillCanvas::tick() {
     SyncLock s(this);
+    if (!startReplay.empty() && gameState == TITLE && hasBoard() && assetsSet) {
+        std::string path;
+        path.swap(startReplay);
+        watchFile(path);
+    }
+    if (!watching) {
+        gameTick();
+        return;
+    }
+    // A paused replay stands still, all but its label (no frame counted).
+    if (watchPaused) {
+        for (int i : {S_REPLAY_LABEL, S_REPLAY_TEXT, S_REPLAY_NOTE}) {
+            Sprite* sp = getSprite(i);
+            tickRect = lang::Rectangle(0, 0, 0, 0);
+            if (sp && sp->update(frameCount, &tickRect)) invalidate(&tickRect);
+        }
+        return;
+    }
+    for (int i = 0; i < watchSpeed && playback && !playbackEnded; i++) gameTick();
+    if (playback && playbackEnded) finishWatching();
+}
+
+void QuadrillCanvas::gameTick() {
+    SyncLock s(this);
     if (playback && !playbackEnded) applyPlaybackInputs();
     ticking = true;
     // 1. The score display runs up to the score and never past it.
@@ -316,6 +340,8 @@ void QuadrillCanvas::beginGame(bool daily) {
     dailyGame = daily;
     showDaily(false);
     beginRecording();
+    // A note left by the last replay goes with the next game.
+    if (!playback) showWatchLabel(false);
     if (ButtonSprite* b = button(S_START)) b->setState(0);
     if (ButtonSprite* b = button(S_DAILY)) b->setState(0);
     if (ButtonSprite* b = button(S_PAUSE)) b->setState(1);
@@ -438,6 +464,7 @@ bool QuadrillCanvas::handleKey(int key) {
         e->release();
         return true;
     }
+    if (key == Event::KEY_ESCAPE && panelToClose()) return queueNavigation(NAV_CLOSE, gameState, key);
     if (key == 'S' || key == 's') {
         setSoundOn(!soundOn);
         return true;
@@ -471,7 +498,25 @@ bool QuadrillCanvas::keyDown(Event*, int key) {
     if (!recordGames) return handleKey(key);
     // Recorded and applied under the monitor, so no tick comes between.
     SyncLock s(this);
+    if (watching) return watchKey(key);
     if (playback) return true;
     if (recording) recordInput(GameRecord::KEY, key, 0, 0, heldKeysNow());
     return handleKey(key);
+}
+
+void QuadrillCanvas::pauseForLostPlayer() {
+    // A window going away at the end deactivates too: nothing to pause then.
+    if (!running || stopped) return;
+    SyncLock s(this);
+    // A game being watched is not the player's to pause.
+    if (playback) return;
+    // A level, a bonus stage and the count and breaks between them run on
+    // the clock; the title, the panels and game over wait by themselves.
+    int state = gameState;
+    if (state == PLAYING || state == LEVEL_SWEEP || state == SWEEP_DONE || state == LEVEL_BREAK ||
+        state == BONUS_INTRO) {
+        // Recorded, or its replay would play on where the game stood still.
+        recordInput(GameRecord::AWAY, 0, 0, 0, 0);
+        togglePause();
+    }
 }

@@ -10,6 +10,7 @@
 #include "game/OptionsSprite.h"
 #include "gfx/Cursor.h"
 #include "gfx/Event.h"
+#include "gfx/Frame.h"
 #include "platform/Input.h"
 #include "sprite/ButtonSprite.h"
 
@@ -81,8 +82,28 @@ int QuadrillCanvas::navigationOf(int key) {
     }
 }
 
+bool QuadrillCanvas::keysWaitIn(int state) {
+    return state == TITLE || state == PLAYING || state == MENU || state == OPTIONS;
+}
+
+bool QuadrillCanvas::panelToClose() {
+    // In full screen Escape is the frame's, to leave it, as it always was.
+    Component* p = getParent();
+    if (p && p->isInstanceOf("Frame") && static_cast<Frame*>(p)->isFullScreen()) return false;
+    SyncLock s(this);
+    // A name half typed is not thrown away by a key.
+    if (highScorePanel && highScorePanel->isEnteringName()) return false;
+    Sprite* menu = getSprite(S_MENU_PANEL);
+    Sprite* info = getSprite(S_INFO_PANEL);
+    return (gameState == MENU && menu && menu->isVisible()) ||
+           (gameState == OPTIONS && optionsPanel && optionsPanel->isVisible()) || (info && info->isVisible()) ||
+           (highScorePanel && highScorePanel->isVisible());
+}
+
 bool QuadrillCanvas::queueNavigation(int nav, int state, int key) {
-    if (nav == NAV_NONE || state == PAUSED) return false;
+    // Paused, every key resumes; in the count and the breaks nothing waits
+    // for a key, so none shows a mark that a later key would act on.
+    if (nav == NAV_NONE || (nav != NAV_CLOSE && !keysWaitIn(state))) return false;
     bool arrows = nav >= NAV_LEFT && nav <= NAV_DOWN;
     bool ends = nav == NAV_HOME || nav == NAV_END;
     // Arrows move the cursor during play; on the options panel Left, Right,
@@ -151,6 +172,10 @@ int QuadrillCanvas::keyControls(int context, KeyControl* out) {
             Rectangle r = childRect(hs, hs->getResetButton());
             add(F_RESET, r, buttonRadius(r));
         }
+        // The play marks of entries with a replay, at the title.
+        if (hs && hs->isVisible() && !hs->isEnteringName() && gameState == TITLE)
+            for (int i = 0; i < HighScoreSprite::ROWS; i++)
+                if (ButtonSprite* m = hs->getReplayMark(i)) add(F_REPLAY0 + i, childRect(hs, m), 9);
     }
     return n;
 }
@@ -160,6 +185,13 @@ int QuadrillCanvas::keyControls(int context, KeyControl* out) {
 void QuadrillCanvas::centreCursor() {
     cursorCol = boardCols / 2;
     cursorRow = boardRows / 2;
+}
+
+void QuadrillCanvas::showKeyMark(bool cursor, bool shown) {
+    bool& mine = cursor ? cursorShown : focusShown;
+    bool& other = cursor ? focusShown : cursorShown;
+    mine = shown;
+    if (shown) other = false;
 }
 
 void QuadrillCanvas::hideKeyMarks() {
@@ -213,23 +245,70 @@ void QuadrillCanvas::syncKeyMarks() {
     } else {
         focusId = F_NONE;
     }
-    // While a name is typed every key goes to it: no focus to show.
+    // While a name is typed every key goes to it, and while paused every
+    // key resumes: no focus to show that a key would not press.
     bool typing = highScorePanel && highScorePanel->isEnteringName();
-    focusMark->setVisible(focusShown && found >= 0 && !typing);
+    focusMark->setVisible(focusShown && found >= 0 && !typing && gameState != PAUSED && !onBoard);
 }
 
 // ---- input thread
 
+void QuadrillCanvas::closePanelByKey(Event* e) {
+    int clickX = 0, clickY = 0;
+    bool click = false;
+    {
+        SyncLock s(this);
+        Rectangle r(0, 0, 0, 0);
+        Sprite* info = getSprite(S_INFO_PANEL);
+        if (gameState == OPTIONS && optionsPanel && optionsPanel->isVisible()) {
+            // As its close button: back to where it was opened, a game resumed.
+            r = childRect(optionsPanel, optionsPanel->getCloseButton());
+            click = true;
+        } else if (gameState == MENU && button(S_CONTINUE) && button(S_CONTINUE)->getState() != 0) {
+            // As Continue.
+            r = button(S_CONTINUE)->boundsSnapshot();
+            click = true;
+        } else if (info && info->isVisible()) {
+            showInfo(false);
+        } else if (highScorePanel && highScorePanel->isVisible() && !highScorePanel->isEnteringName()) {
+            showHighScores(false);
+            // At the title the board comes back; paused, the pause picture.
+            if (gameState == TITLE) showBoard(true);
+        }
+        clickX = r.x + r.width / 2;
+        clickY = r.y + r.height / 2;
+        syncKeyMarks();
+    }
+    if (click) {
+        Event* down = pointerEvent(MOUSE_DOWN, clickX, clickY, e);
+        handleMouseDown(down);
+        down->release();
+        Event* up = pointerEvent(MOUSE_UP, clickX, clickY, e);
+        handleMouseUp(up);
+        up->release();
+    }
+    SyncLock s(this);
+    syncKeyMarks();
+}
+
 void QuadrillCanvas::handleNavigation(Event* e) {
     int nav = e->x;
+    if (nav == NAV_CLOSE) {
+        closePanelByKey(e);
+        return;
+    }
     int clickX = 0, clickY = 0, dragBy = 0;
     bool click = false, drag = false;
     {
         SyncLock s(this);
         if (!boardCursor || !focusMark) return;
         int state = gameState;
-        // While paused every key resumes (on the main thread).
-        if (state == PAUSED) return;
+        // While paused every key resumes (on the main thread); a key queued
+        // just before the count began finds nothing to act on.
+        if (!keysWaitIn(state)) {
+            syncKeyMarks();
+            return;
+        }
         syncKeyMarks();
         KeyControl controls[MAX_KEY_CONTROLS];
         int n = keyControls(focusContext, controls);
@@ -251,14 +330,13 @@ void QuadrillCanvas::handleNavigation(Event* e) {
                         cursorCol = std::max(0, std::min(boardCols - 1, cursorCol + dc));
                         cursorRow = std::max(1, std::min(boardRows - 1, cursorRow + dr));
                     }
-                    cursorShown = true;
-                    focusShown = false;
+                    showKeyMark(true, true);
                 } else if (state == OPTIONS && (nav == NAV_LEFT || nav == NAV_RIGHT)) {
                     if (knob) {
                         drag = true;
                         dragBy = nav == NAV_LEFT ? -SLIDER_STEP : SLIDER_STEP;
                     }
-                    focusShown = true;
+                    showKeyMark(false, true);
                 }
                 break;
             case NAV_HOME:
@@ -270,7 +348,7 @@ void QuadrillCanvas::handleNavigation(Event* e) {
                         drag = true;
                         dragBy = nav == NAV_HOME ? -volume : 255 - volume;
                     }
-                    focusShown = true;
+                    showKeyMark(false, true);
                 }
                 break;
             case NAV_NEXT:
@@ -281,7 +359,7 @@ void QuadrillCanvas::handleNavigation(Event* e) {
                     focusId = controls[at].id;
                     focusRect = controls[at].r;
                 }
-                focusShown = n > 0;
+                showKeyMark(false, n > 0);
                 cursorShown = false;
                 break;
             case NAV_PRESS:
@@ -294,9 +372,10 @@ void QuadrillCanvas::handleNavigation(Event* e) {
                     clickX = controls[at].r.x + controls[at].r.width / 2;
                     clickY = controls[at].r.y + controls[at].r.height / 2;
                 } else if (state == PLAYING && hasBoard()) {
-                    cursorShown = true;
+                    showKeyMark(true, true);
                 } else {
-                    focusShown = n > 0;
+                    showKeyMark(false, n > 0);
+                    cursorShown = false;
                 }
                 break;
             default:

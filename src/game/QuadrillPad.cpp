@@ -31,10 +31,8 @@ bool QuadrillCanvas::padChanged(bool added, int) {
     return true;
 }
 
-void QuadrillCanvas::pauseForLostPad() {
-    SyncLock s(this);
-    if (running && gameState == PLAYING) togglePause();
-}
+// A pad pulled out is a player gone, as a lost focus is.
+void QuadrillCanvas::pauseForLostPad() { pauseForLostPlayer(); }
 
 bool QuadrillCanvas::padPress(Event* cause, int key, int heldVk, bool shift) {
     Event* k = new Event(this, this, KEY_PRESS);

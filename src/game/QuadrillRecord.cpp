@@ -3,11 +3,19 @@
 #include "game/QuadrillCanvas.h"
 
 #include "game/HighScoreSprite.h"
+#include "game/OptionsSprite.h"
 #include "game/ReplayStore.h"
+#include "app/User.h"
 #include "gfx/Event.h"
+#include "platform/Files.h"
+#include "platform/Language.h"
+#include "platform/Messages.h"
+#include "sprite/Sprite.h"
+#include "sprite/TextSprite.h"
 
 #include <cstdio>
 
+using lang::String;
 using lang::SyncLock;
 
 void QuadrillCanvas::setRecording(bool on) {
@@ -124,6 +132,7 @@ bool QuadrillCanvas::startPlayback(const GameRecord& record) {
     recording = nullptr;
     delete playback;
     playback = new GameRecord(record);
+    if (optionsPanel) optionsPanel->setWatching(true);
     const GameRecord::Start& st = record.start;
     random.setState(record.random);
     frameCount = st.frame;
@@ -153,6 +162,7 @@ bool QuadrillCanvas::startPlayback(const GameRecord& record) {
 
 void QuadrillCanvas::stopPlayback() {
     SyncLock s(this);
+    if (playback && optionsPanel) optionsPanel->setWatching(false);
     delete playback;
     playback = nullptr;
 }
@@ -163,6 +173,15 @@ void QuadrillCanvas::applyPlaybackInputs() {
     while (playback && playInput < playback->inputs.size() && playback->inputs[playInput].tick <= t) {
         GameRecord::Input in = playback->inputs[playInput++];
         if (in.tick < t) playbackMismatch = true;
+        if (in.kind == GameRecord::AWAY) {
+            // The same pause the player's going away made, in the same state.
+            if (gameState == PLAYING || gameState == LEVEL_SWEEP || gameState == SWEEP_DONE ||
+                gameState == LEVEL_BREAK || gameState == BONUS_INTRO)
+                togglePause();
+            else
+                playbackMismatch = true;
+            continue;
+        }
         if (in.kind == GameRecord::KEY) {
             heldMask = in.key;
             applyingRecorded = true;
@@ -179,4 +198,193 @@ void QuadrillCanvas::applyPlaybackInputs() {
         routeEvent(e);
         e->release();
     }
+}
+
+// ---- watching
+
+void QuadrillCanvas::showWatchLabel(bool on) {
+    for (int i : {S_REPLAY_LABEL, S_REPLAY_TEXT})
+        if (Sprite* s = getSprite(i)) s->setVisible(on);
+    if (!on) setWatchNote(nullptr, nullptr);
+}
+
+void QuadrillCanvas::setWatchText() {
+    Sprite* s = getSprite(S_REPLAY_TEXT);
+    if (!s || !s->isInstanceOf("TextSprite")) return;
+    String points;
+    points.setCommaNumber(watchScore);
+    String line = watchName;
+    if (line.length() > 0) line += "   ";
+    line += points;
+    line += "   ";
+    line += watchSpeed;
+    // TRANSLATORS: after the replay's speed (1x, 2x...) on the replay label
+    // while it is paused; the label's second line has about 200 px.
+    line += watchPaused ? plat::toLatin1(plat::tr("x  (paused)")).c_str() : "x";
+    static_cast<TextSprite*>(s)->setText(line);
+}
+
+void QuadrillCanvas::setWatchNote(const char* line1, const char* line2) {
+    Sprite* s = getSprite(S_REPLAY_NOTE);
+    if (!s || !s->isInstanceOf("TextSprite")) return;
+    TextSprite* t = static_cast<TextSprite*>(s);
+    if (!line1) {
+        t->setVisible(false);
+        return;
+    }
+    String text(line1);
+    if (line2) {
+        text += " ";
+        text += line2;
+    }
+    t->setText(text);
+    t->setVisible(true);
+}
+
+bool QuadrillCanvas::watchReplay(const GameRecord& record, const String& name, int points) {
+    SyncLock s(this);
+    if (gameState != TITLE || watching || !hasBoard()) return false;
+    watchName = name;
+    watchScore = points;
+    watchSpeed = 1;
+    watchPaused = false;
+    if (!startPlayback(record)) return false;
+    watching = true;
+    setWatchNote(nullptr, nullptr);
+    setWatchText();
+    showWatchLabel(true);
+    return true;
+}
+
+namespace {
+const char kNoMatch[] = "the replay does not match this version of the game";
+}
+
+bool QuadrillCanvas::watchFile(const std::string& path) {
+    SyncLock s(this);
+    std::string bytes, why;
+    GameRecord record;
+    bool ok = plat::readFileLimited(path, replayfile::MAX_BYTES, &bytes, &why);
+    if (ok) ok = replayfile::read(bytes, replayStore ? replayStore->data() : std::string(), &record, nullptr, &why);
+    if (!ok) {
+        std::fprintf(stderr, "quadrill: %s: %s\n", path.c_str(), why.c_str());
+        if (Sprite* l = getSprite(S_REPLAY_LABEL)) l->setVisible(true);
+        if (Sprite* t = getSprite(S_REPLAY_TEXT)) {
+            // TRANSLATORS: the replay label's second line (about 200 px); the
+            // reason follows below it, in English.
+            String line(plat::toLatin1(plat::tr("this replay cannot be played:")).c_str());
+            static_cast<TextSprite*>(t)->setText(line);
+            t->setVisible(true);
+        }
+        setWatchNote(why.c_str(), nullptr);
+        return false;
+    }
+    size_t slash = path.rfind('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".qrp") == 0) base.erase(base.size() - 4);
+    if (base.size() > 16) base = base.substr(0, 16);
+    // The name shows as typed text: nothing outside printable ASCII.
+    for (char& c : base)
+        if (c < ' ' || c > '~') c = '?';
+    return watchReplay(record, String(base.c_str()), record.score);
+}
+
+bool QuadrillCanvas::watchEntry(int row) {
+    SyncLock s(this);
+    if (!replayStore || !user) return false;
+    String name = user->getScoreReplay(row);
+    std::string path = replayStore->pathOf(name.text());
+    if (path.empty()) return false;
+    std::string bytes, why;
+    GameRecord record;
+    bool ok = plat::readFileLimited(path, replayfile::MAX_BYTES, &bytes, &why) &&
+              replayfile::read(bytes, replayStore->data(), &record, nullptr, &why);
+    // A table written by a copy without replays may have moved the entry
+    // away from its file: then the file is not this entry's game.
+    if (ok && record.score != user->getScore(row)) {
+        ok = false;
+        why = "the replay is not this entry's game";
+    }
+    if (!ok) {
+        std::fprintf(stderr, "quadrill: %s: %s\n", path.c_str(), why.c_str());
+        return false;
+    }
+    return watchReplay(record, *user->getScoreName(row), user->getScore(row));
+}
+
+void QuadrillCanvas::toggleWatchPause() {
+    SyncLock s(this);
+    if (!watching) return;
+    watchPaused = !watchPaused;
+    bool musicOn = gameState == PLAYING || gameState == LEVEL_SWEEP || gameState == SWEEP_DONE ||
+                   gameState == LEVEL_BREAK || gameState == BONUS_INTRO;
+    if (watchPaused) setMusic(false);
+    else if (musicOn) setMusic(true);
+    setWatchText();
+}
+
+void QuadrillCanvas::cycleWatchSpeed() {
+    SyncLock s(this);
+    if (!watching) return;
+    watchSpeed = watchSpeed >= 8 ? 1 : watchSpeed * 2;
+    setWatchText();
+}
+
+void QuadrillCanvas::endWatching() {
+    SyncLock s(this);
+    if (!watching) return;
+    watchPaused = false;
+    if (playback && !playbackEnded) {
+        setMusic(false);
+        // Still played back: the game's end offers nothing to the table.
+        endGame();
+    }
+    stopPlayback();
+    watching = false;
+    showWatchLabel(false);
+    if (Sprite* p = getSprite(S_PAUSE_PICTURE)) p->setVisible(false);
+    if (Sprite* p = getSprite(S_BONUS_LABEL)) p->setVisible(false);
+}
+
+// The recorded game has ended (the table is shown again).
+void QuadrillCanvas::finishWatching() {
+    bool diverged = playbackMismatch;
+    stopPlayback();
+    watching = false;
+    watchPaused = false;
+    showWatchLabel(false);
+    if (diverged) {
+        std::fprintf(stderr, "quadrill: %s\n", kNoMatch);
+        if (Sprite* l = getSprite(S_REPLAY_LABEL)) l->setVisible(true);
+        if (Sprite* t = getSprite(S_REPLAY_TEXT)) {
+            // TRANSLATORS: the replay label's second and third lines (about
+            // 200 px each): one sentence in two parts.
+            String line(plat::toLatin1(plat::tr("the replay does not match")).c_str());
+            static_cast<TextSprite*>(t)->setText(line);
+            t->setVisible(true);
+        }
+        setWatchNote(plat::toLatin1(plat::tr("this version of the game")).c_str(), nullptr);
+    }
+}
+
+bool QuadrillCanvas::watchKey(int key) {
+    if (key == ' ') {
+        toggleWatchPause();
+    } else if (key == plat::VK_RIGHT && keyIsDown(plat::VK_RIGHT)) {
+        cycleWatchSpeed();
+    } else if (key == Event::KEY_ESCAPE) {
+        endWatching();
+    }
+    // Every other key is the player's, and the replay is not theirs to play.
+    return true;
+}
+
+void QuadrillCanvas::watchClick(Event* e) {
+    Sprite* label = getSprite(S_REPLAY_LABEL);
+    if (!label || !label->isVisible()) return;
+    lang::Rectangle r = label->boundsSnapshot();
+    if (e->x < r.x || e->y < r.y || e->x >= r.x + r.width || e->y >= r.y + r.height) return;
+    // The close mark is the label's right end.
+    if (e->x >= r.x + r.width - 40) endWatching();
+    else cycleWatchSpeed();
 }

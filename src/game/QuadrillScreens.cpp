@@ -12,6 +12,7 @@
 #include "game/OptionsSprite.h"
 #include "gfx/Cursor.h"
 #include "gfx/Event.h"
+#include "gfx/Font.h"
 #include "gfx/Frame.h"
 #include "gfx/Image.h"
 #include "sprite/AnimateSprite.h"
@@ -19,6 +20,7 @@
 #include "sprite/FancyContainer.h"
 #include "sprite/NumberSprite.h"
 #include "sprite/Sprite.h"
+#include "sprite/TextSprite.h"
 
 #include <optional>
 
@@ -27,6 +29,14 @@ using lang::String;
 using lang::SyncLock;
 
 namespace {
+// The replay label's place: over the emblem at the top right.
+const int kReplayLabelX = 389, kReplayLabelY = 6;
+
+Font* replayFont() {
+    static Font* f = new Font("Arial", Font::BOLD, 12);
+    return f;
+}
+
 // Frees a hidden picture's bitmap only when it can be loaded again by name
 // (an archive entry has no name and would stay blank).
 void flushNamed(Sprite* s) {
@@ -236,6 +246,25 @@ void QuadrillCanvas::setAssets(lang::ImageArray* images, lang::ObjectArray* soun
             focusMark->setVisible(false);
             putSprite(S_FOCUS_MARK, focusMark);
 
+            // A replay's label lies over the emblem, off the board; its
+            // pictures come from the resource library, not the asset list.
+            {
+                Image* art = new Image(String("+replay_label.png"));
+                putSprite(S_REPLAY_LABEL, makePicture(art, kReplayLabelX, kReplayLabelY, false));
+                art->release();
+                TextSprite* line = new TextSprite(replayFont(), &lang::white, &lang::black, false, false);
+                line->setLocation(kReplayLabelX + 16, kReplayLabelY + 57);
+                line->setVisible(false);
+                putSprite(S_REPLAY_TEXT, line);
+                TextSprite* note = new TextSprite(replayFont(), &lang::yellow, &lang::black, false, false);
+                note->setLocation(kReplayLabelX + 16, kReplayLabelY + 75);
+                note->setVisible(false);
+                putSprite(S_REPLAY_NOTE, note);
+                Image* marks = new Image(String("+replay_marks.png"));
+                if (highScorePanel) highScorePanel->setReplayMark(marks);
+                marks->release();
+            }
+
             // Start, info, options and menu are offered at the title.
             button(S_START)->setState(1);
             button(S_DAILY)->setState(1);
@@ -342,10 +371,6 @@ bool QuadrillCanvas::activeHit(int index, int x, int y) {
 bool QuadrillCanvas::dispatchEvent() {
     Event* e = currentEvent;
     if (!e) return true;
-    if (!recordGames) {
-        routeEvent(e);
-        return true;
-    }
     // A recorded event applies whole between two ticks, so the tick it is
     // recorded before is the one it came before. The panels' own parts stay
     // outside the monitor: they may ask a question or switch the display.
@@ -353,8 +378,12 @@ bool QuadrillCanvas::dispatchEvent() {
     {
         lang::SyncLock s(this);
         // Player input never reaches a game that is played back.
+        if (watching) {
+            if (e->id == MOUSE_DOWN) watchClick(e);
+            return true;
+        }
         if (playback) return true;
-        if (recording) {
+        if (recordGames && recording) {
             recordInput(GameRecord::EVENT, e->id, e->x, e->y, e->key);
             bool panel = (optionsPanel && optionsPanel->isVisible()) || (highScorePanel && highScorePanel->isVisible());
             if (!panel) whole.emplace(this);
@@ -392,6 +421,11 @@ bool QuadrillCanvas::mouseUp(Event* e, int, int) {
 
 void QuadrillCanvas::handleMouseDown(Event* e) {
     int x = e->x, y = e->y;
+    if (e->key == 0) {
+        pointerX = x;
+        pointerY = y;
+        pointerSeen = true;
+    }
     if (optionsPanel && optionsPanel->isVisible()) {
         int result = optionsPanel->mouseDown(e);
         if (result == OptionsSprite::INSIDE) return;
@@ -416,6 +450,11 @@ void QuadrillCanvas::handleMouseDown(Event* e) {
         // Not under the monitor: the panel may ask a question in a dialog.
         // A played-back game never asks (nor resets the table).
         highScorePanel->mouseDown(e);
+        int row = highScorePanel->replayRowAt(e->x, e->y);
+        if (row >= 0) {
+            SyncLock s(this);
+            if (gameState == TITLE && watchEntry(row)) return;
+        }
     }
 
     bool web = false;
@@ -518,10 +557,17 @@ void QuadrillCanvas::setCursorIfChanged(Cursor* c) {
 void QuadrillCanvas::handleMouseMove(Event* e) {
     int x = e->x, y = e->y;
     // The pointer moving takes over from the keys; a drag made by a key
-    // (which carries that key) leaves the marks.
+    // (which carries that key) leaves the marks, and so does a move to
+    // where the pointer already was.
     if (e->key == 0) {
-        hideKeyMarks();
-        padInUse = false;
+        bool moved = !pointerSeen || x != pointerX || y != pointerY;
+        pointerX = x;
+        pointerY = y;
+        pointerSeen = true;
+        if (moved) {
+            hideKeyMarks();
+            padInUse = false;
+        }
     }
     bool reacts = false, searchButtons = true;
     if (optionsPanel && optionsPanel->isVisible()) {

@@ -34,42 +34,110 @@ struct BlendParams {
 using RowsFn = void (*)(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows,
                         const BlendParams& p);
 
-// ---- portable: the same arithmetic one pixel at a time
+// ---- portable: blocks of eight pixels in plain C++ that GCC and Clang
+// vectorise at -O2 on any target. Every value is a 32-bit lane, one pixel
+// each, so that the loops are alike for every lane (Clang's SLP
+// vectoriser needs that once it has unrolled them).
 
 namespace portable {
 
-inline uint32_t div31(uint32_t x) { return (x * 2115u) >> 16; }
+constexpr int B = 8;   // pixels per block: a fixed count, so -O2 vectorises the loops
 
-inline uint32_t blendPixel(uint32_t S, uint32_t D, int level, const BlendParams& p) {
-    const int shifts[3] = {3, 11, 19};
-    const int scales[3] = {p.blueScale, p.greenScale, p.redScale};
-    uint32_t out = 0xFF000000u;
-    for (int c = 0; c < 3; c++) {
-        uint32_t d = (D >> shifts[c]) & 31, s = (S >> shifts[c]) & 31;
-        uint32_t q = div31(uint32_t(31 - level) * d + uint32_t(level) * s);
-        if (p.tinted) q = std::min<uint32_t>((q * uint32_t(scales[c])) >> 7, 31);
-        out |= q << shifts[c];
+// A pixel's three five-bit channels in fields ten bits apart (blue at 0,
+// green at 10, red at 20): (31 - L) * d + L * s, at most 961, then fits
+// every field, so one multiply per side blends all three channels.
+constexpr uint32_t FIELDS = 0x1Fu | 0x1Fu << 10 | 0x1Fu << 20;
+constexpr uint32_t ONES = 1u | 1u << 10 | 1u << 20;
+
+inline uint32_t fieldsOf(uint32_t p) { return ((p >> 3) & 0x1Fu) | ((p >> 1) & (0x1Fu << 10)) | ((p << 1) & (0x1Fu << 20)); }
+inline uint32_t pixelOf(uint32_t f) { return ((f << 3) & 0xF8u) | ((f << 1) & 0xF800u) | ((f >> 1) & 0xF80000u); }
+// x / 31 in every field: (x + 1 + (x >> 5)) >> 5 is exactly x / 31 for
+// x up to 961, and x + 1 + (x >> 5) stays below 1024.
+inline uint32_t div31Fields(uint32_t x) { return ((x + ONES + ((x >> 5) & FIELDS)) >> 5) & FIELDS; }
+// The table's ((31 - l) * d + l * s) / 31 per channel, alpha 255.
+inline uint32_t blendFields(uint32_t s, uint32_t d, uint32_t l) {
+    return div31Fields((31u - l) * fieldsOf(d) + l * fieldsOf(s));
+}
+
+enum Mode { PLAIN, FADED, TINTED, SHADOW };
+
+// One block of B pixels copied out of the rows: arrays of one struct
+// cannot overlap, so the compiler vectorises without alias checks.
+struct Block {
+    uint32_t S[B], D[B], out[B], L[B];
+};
+
+// False when the block leaves the destination as it is.
+template <int MODE>
+__attribute__((always_inline)) inline bool blendBlock(Block& blk, const BlendParams& p) {
+    const uint32_t* S = blk.S;
+    const uint32_t* D = blk.D;
+    uint32_t* out = blk.out;
+    uint32_t* L = blk.L;
+    const uint32_t op = uint32_t(p.alphaScale);
+    for (int k = 0; k < B; k++) {
+        const uint32_t a = S[k] >> 27;
+        const uint32_t l = MODE == PLAIN ? a : (a * op) >> (MODE == SHADOW ? 8 : 7);
+        L[k] = l < 31u ? l : 31u;
     }
-    return out;
+    uint32_t any = 0, every = 31;
+    for (int k = 0; k < B; k++) {
+        any |= L[k];
+        every &= L[k];
+    }
+    if (any == 0) return false;
+    if ((MODE == PLAIN || MODE == FADED) && every == 31) {
+        for (int k = 0; k < B; k++) out[k] = S[k];
+        return true;
+    }
+    for (int k = 0; k < B; k++) {
+        const uint32_t l = L[k];
+        uint32_t q = blendFields(MODE == SHADOW ? 0u : S[k], D[k], l);
+        if (MODE == TINTED) {
+            // Each five-bit channel times its scale, >> 7, capped at 31.
+            uint32_t b = ((q & 0x1Fu) * uint32_t(p.blueScale)) >> 7;
+            uint32_t g = (((q >> 10) & 0x1Fu) * uint32_t(p.greenScale)) >> 7;
+            uint32_t r = ((q >> 20) * uint32_t(p.redScale)) >> 7;
+            q = (b < 31u ? b : 31u) | (g < 31u ? g : 31u) << 10 | (r < 31u ? r : 31u) << 20;
+        }
+        uint32_t r = 0xFF000000u | pixelOf(q);
+        // Level 0 leaves the pixel; level 31 untinted copies the source.
+        if (MODE == PLAIN || MODE == FADED) r = l == 31u ? S[k] : r;
+        out[k] = l == 0u ? D[k] : r;
+    }
+    return true;
+}
+
+template <int MODE>
+void rows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows, const BlendParams& p) {
+    Block blk;
+    for (int r = 0; r < rows; r++, d += dstride, s += sstride) {
+        int i = 0;
+        for (; i + B <= n; i += B) {
+            std::memcpy(blk.S, s + i, sizeof blk.S);
+            std::memcpy(blk.D, d + i, sizeof blk.D);
+            if (blendBlock<MODE>(blk, p)) std::memcpy(d + i, blk.out, sizeof blk.out);
+        }
+        if (i < n) {
+            // The rest of the row: clear pixels past it change nothing.
+            const size_t rest = size_t(n - i) * 4;
+            std::memset(blk.S, 0, sizeof blk.S);
+            std::memset(blk.D, 0, sizeof blk.D);
+            std::memcpy(blk.S, s + i, rest);
+            std::memcpy(blk.D, d + i, rest);
+            if (blendBlock<MODE>(blk, p)) std::memcpy(d + i, blk.out, rest);
+        }
+    }
 }
 
 void blendRows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows, const BlendParams& p) {
-    for (int r = 0; r < rows; r++, d += dstride, s += sstride)
-        for (int i = 0; i < n; i++) {
-            int level = std::min((int(s[i] >> 27) * p.alphaScale) >> 7, 31);
-            if (level == 0) continue;
-            if (level == 31 && !p.tinted) d[i] = s[i];
-            else d[i] = blendPixel(s[i], d[i], level, p);
-        }
+    if (p.tinted) portable::rows<TINTED>(d, dstride, s, sstride, n, rows, p);
+    else if (p.alphaScale == 128) portable::rows<PLAIN>(d, dstride, s, sstride, n, rows, p);
+    else portable::rows<FADED>(d, dstride, s, sstride, n, rows, p);
 }
 
 void shadowRows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows, const BlendParams& p) {
-    const BlendParams untinted{p.alphaScale, 128, 128, 128, false};
-    for (int r = 0; r < rows; r++, d += dstride, s += sstride)
-        for (int i = 0; i < n; i++) {
-            int level = std::min((int(s[i] >> 27) * p.alphaScale) >> 8, 31);
-            if (level > 0) d[i] = blendPixel(0, d[i], level, untinted);
-        }
+    portable::rows<SHADOW>(d, dstride, s, sstride, n, rows, p);
 }
 
 }  // namespace portable
@@ -81,6 +149,7 @@ void shadowRows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n,
 namespace sse2 {
 using V = __m128i;
 constexpr int W = 4;
+constexpr int G = 1;   // vectors tested together
 constexpr int ALL = 0xFFFF;
 inline V load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
 inline void store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
@@ -100,9 +169,6 @@ inline void storePart(uint32_t* p, V v, int n) {
 }
 inline V set1_32(int32_t v) { return _mm_set1_epi32(v); }
 inline V set1_16(int16_t v) { return _mm_set1_epi16(v); }
-inline V set_bgr16(int b, int g, int r) {
-    return _mm_set_epi16(0, short(r), short(g), short(b), 0, short(r), short(g), short(b));
-}
 inline V and_(V a, V b) { return _mm_and_si128(a, b); }
 inline V or_(V a, V b) { return _mm_or_si128(a, b); }
 inline V srli32(V a, int n) { return _mm_srli_epi32(a, n); }
@@ -111,23 +177,31 @@ inline V slli16(V a, int n) { return _mm_slli_epi16(a, n); }
 inline V mulhiu16(V a, V b) { return _mm_mulhi_epu16(a, b); }
 inline V min16(V a, V b) { return _mm_min_epi16(a, b); }
 inline V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
-inline V packus16(V a, V b) { return _mm_packus_epi16(a, b); }
 inline int movemask8(V a) { return _mm_movemask_epi8(a); }
 inline V select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
 // Every pixel's alpha below 8; every pixel's alpha 248 or more.
 inline bool allClear(V S, V top5) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(S, top5), _mm_setzero_si128())) == ALL; }
 inline bool allSolid(V S, V top5) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(S, top5), top5)) == ALL; }
 
-// 31 * d + L * (s - d), each pixel's level spread over its four lanes.
+// (31 - L) * d + L * s with no unpacking: blue and red of each pixel sit
+// in the two 16-bit halves of its lane (mask 0x00F800F8), green and alpha
+// likewise after a shift by 8. The sums (at most 7688) fit those halves.
+// lo holds blue/red, hi green/alpha; packRgb below puts them back.
 inline void blendCore(V s8, V d8, V L, V* lo, V* hi) {
-    const V z = _mm_setzero_si128();
-    const V pair = _mm_or_si128(L, _mm_slli_epi32(L, 16));
-    const V Llo = _mm_unpacklo_epi32(pair, pair), Lhi = _mm_unpackhi_epi32(pair, pair);
-    const V dlo = _mm_unpacklo_epi8(d8, z), dhi = _mm_unpackhi_epi8(d8, z);
-    const V slo = _mm_unpacklo_epi8(s8, z), shi = _mm_unpackhi_epi8(s8, z);
-    *lo = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(dlo, 5), dlo), _mm_mullo_epi16(Llo, _mm_sub_epi16(slo, dlo)));
-    *hi = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(dhi, 5), dhi), _mm_mullo_epi16(Lhi, _mm_sub_epi16(shi, dhi)));
+    const V rb = _mm_set1_epi32(0x00F800F8);
+    const V L2 = _mm_or_si128(L, _mm_slli_epi32(L, 16));
+    const V nL2 = _mm_sub_epi16(_mm_set1_epi16(31), L2);
+    *lo = _mm_add_epi16(_mm_mullo_epi16(nL2, _mm_and_si128(d8, rb)), _mm_mullo_epi16(L2, _mm_and_si128(s8, rb)));
+    *hi = _mm_add_epi16(_mm_mullo_epi16(nL2, _mm_and_si128(_mm_srli_epi16(d8, 8), rb)),
+                        _mm_mullo_epi16(L2, _mm_and_si128(_mm_srli_epi16(s8, 8), rb)));
 }
+// The quotients (8q + junk below 8) of blendCore's halves as one pixel
+// per lane, channels masked to their top five bits, alpha 0.
+inline V packRgb(V lo, V hi) {
+    return _mm_and_si128(_mm_or_si128(lo, _mm_slli_epi16(hi, 8)), _mm_set1_epi32(0x00F8F8F8));
+}
+inline V tintScalesLo(const BlendParams& p) { return _mm_set1_epi32(p.redScale << 16 | p.blueScale); }
+inline V tintScalesHi(const BlendParams& p) { return _mm_set1_epi32(p.greenScale); }
 #include "gfx/FancyHelperKernel.inc"
 }  // namespace sse2
 
@@ -142,6 +216,7 @@ inline void blendCore(V s8, V d8, V L, V* lo, V* hi) {
 namespace avx2 {
 using V = __m256i;
 constexpr int W = 8;
+constexpr int G = 1;
 constexpr int ALL = -1;
 inline V load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
 inline void store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
@@ -165,7 +240,6 @@ inline V slli16(V a, int n) { return _mm256_slli_epi16(a, n); }
 inline V mulhiu16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
 inline V min16(V a, V b) { return _mm256_min_epi16(a, b); }
 inline V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
-inline V packus16(V a, V b) { return _mm256_packus_epi16(a, b); }
 inline int movemask8(V a) { return _mm256_movemask_epi8(a); }
 inline V select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
 inline bool allClear(V S, V top5) { return _mm256_testz_si256(S, top5); }
@@ -176,11 +250,17 @@ inline bool allSolid(V S, V top5) { return _mm256_testc_si256(S, top5); }
 inline void blendCore(V s8, V d8, V L, V* lo, V* hi) {
     const V spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12,
                                       0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const V channels = _mm256_set1_epi32(int32_t(0xF8F8F8F8u));
+    s8 = _mm256_and_si256(s8, channels);
+    d8 = _mm256_and_si256(d8, channels);
     const V Lb = _mm256_shuffle_epi8(L, spread);
     const V nL = _mm256_sub_epi8(_mm256_set1_epi8(31), Lb);
     *lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(d8, s8), _mm256_unpacklo_epi8(nL, Lb));
     *hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(d8, s8), _mm256_unpackhi_epi8(nL, Lb));
 }
+inline V packRgb(V lo, V hi) { return _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00F8F8F8)); }
+inline V tintScalesLo(const BlendParams& p) { return set_bgr16(p.blueScale, p.greenScale, p.redScale); }
+inline V tintScalesHi(const BlendParams& p) { return set_bgr16(p.blueScale, p.greenScale, p.redScale); }
 #include "gfx/FancyHelperKernel.inc"
 }  // namespace avx2
 #if defined(__clang__)

@@ -162,6 +162,44 @@ uint32_t mouseKeys(uint32_t buttons) {
 }
 
 uint32_t currentButtons = 0;   // main thread: the mouse buttons as SDL reported them
+// Main thread: where on the desktop the pointer was at the last mouse
+// event, and the window's place and size then, to tell the pointer moving
+// from a window moving or growing under it.
+struct DesktopPointer {
+    bool known = false;
+    int x = 0, y = 0;
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+};
+DesktopPointer lastPointer;
+
+// Records the desktop position of a mouse event SDL gave in a window's view;
+// false when it is where the last one was.
+bool pointerMoved(uint32_t sdlId, int viewX, int viewY) {
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    if (SDL_Window* sw = SDL_GetWindowFromID(sdlId)) {
+        SDL_GetWindowPosition(sw, &wx, &wy);
+        SDL_GetWindowSize(sw, &ww, &wh);
+    }
+    DesktopPointer now{true, wx + viewX, wy + viewY, wx, wy, ww, wh};
+    DesktopPointer was = lastPointer;
+    bool viewChanged = wx != was.wx || wy != was.wy || ww != was.ww || wh != was.wh;
+    // While the window changes, SDL reports the pointer against its old
+    // size for a moment (clamped to its edge). X11 knows where the pointer
+    // really is: if it is where it was, nothing moved.
+    if (was.known && viewChanged && std::strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") == 0) {
+        int gx = 0, gy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        if (gx == was.x && gy == was.y) {
+            lastPointer.wx = wx;
+            lastPointer.wy = wy;
+            lastPointer.ww = ww;
+            lastPointer.wh = wh;
+            return false;
+        }
+    }
+    lastPointer = now;
+    return !was.known || now.x != was.x || now.y != was.y;
+}
 
 // The window that receives keys: the focus window, else the active one,
 // else the window SDL named.
@@ -497,8 +535,24 @@ void handleSdlEvent(const SDL_Event& e) {
         handleWindowEvent(e.window);
         break;
     case SDL_MOUSEMOTION: {
+        bool buttonsChanged = currentButtons != e.motion.state;
         currentButtons = e.motion.state;
         Point c = fromView(e.motion.windowID, e.motion.x, e.motion.y);
+        // A window that grew, moved or went full screen under a resting
+        // pointer makes SDL report a new place in the window: the pointer
+        // did not move, so there is no move message, only its cursor.
+        if (!pointerMoved(e.motion.windowID, e.motion.x, e.motion.y) && !buttonsChanged) {
+            Window* t = nullptr;
+            {
+                Lock g(mutex);
+                if (Window* top = windowFromSdlId(e.motion.windowID)) {
+                    mouseScreen = Point{top->rect.left + c.x, top->rect.top + c.y};
+                    if (!live(capture)) t = hitTest(top, c.x, c.y);
+                }
+            }
+            if (t) callProc(t, WM_SETCURSOR, WParam(t), makeLParam(HTCLIENT, WM_MOUSEMOVE));
+            break;
+        }
         handleMouse(e.motion.windowID, c.x, c.y, WM_MOUSEMOVE, e.motion.state, 0);
         break;
     }
@@ -515,6 +569,7 @@ void handleSdlEvent(const SDL_Event& e) {
         default: return;
         }
         Point c = fromView(e.button.windowID, e.button.x, e.button.y);
+        pointerMoved(e.button.windowID, e.button.x, e.button.y);
         handleMouse(e.button.windowID, c.x, c.y, msg, currentButtons, 0);
         break;
     }

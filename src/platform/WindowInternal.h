@@ -10,6 +10,7 @@
 #pragma once
 #include "platform/Messages.h"
 #include "platform/RectList.h"
+#include "platform/SharpScale.h"
 #include "platform/Types.h"
 #include "platform/ViewGeometry.h"
 #include "platform/Window.h"
@@ -70,6 +71,7 @@ struct Window {
     int textureW = 0, textureH = 0;
     Rect shownPicture;              // the picture's place at the last present (surface)
     int shownW = 0, shownH = 0;     // the surface's size then
+    SharpAxis sharpX, sharpY;       // the surface's scaling at factors that are not whole
     int viewW = 0, viewH = 0;       // the windowed view in desktop units (0: the client size)
     bool covering = false;          // full screen by a borderless window over the display
     Hicon iconBig = nullptr, iconSmall = nullptr;

@@ -141,9 +141,11 @@ void fillBlack(SDL_Surface* s, const Rect& r) {
 }
 
 // Presents the framebuffer into the window surface (under the framebuffer
-// lock): at whole factors only the changed rectangles, scaled exactly; at
-// other factors the whole picture, smoothly (a part scaled on its own
-// would not meet its neighbours seamlessly).
+// lock), only the changed rectangles: at whole factors each pixel k x k,
+// at other enlarging factors sharply (SharpScale.h), where every output
+// pixel depends on at most two source pixels each way, so a part redrawn
+// on its own meets its neighbours exactly. A picture smaller than the
+// framebuffer is drawn whole, smoothly.
 void presentToSurface(Window* t, Framebuffer& fb, std::vector<Rect> changed, bool all) {
     SDL_Surface* s = SDL_GetWindowSurface(t->sdl);   // made anew after a resize
     if (!s || !plainFormat(s->format->format) || fb.width <= 0 || fb.height <= 0) return;
@@ -155,7 +157,8 @@ void presentToSurface(Window* t, Framebuffer& fb, std::vector<Rect> changed, boo
         pic.top != t->shownPicture.top || pic.width() != t->shownPicture.width() ||
         pic.height() != t->shownPicture.height())
         all = true;
-    if (!v.wholeFactor) all = true;
+    const bool sharp = !v.wholeFactor && pic.width() >= fb.width && pic.height() >= fb.height;
+    if (!v.wholeFactor && !sharp) all = true;
     if (all) changed.assign(1, Rect{0, 0, fb.width, fb.height});
     std::vector<SDL_Rect> rects;
     if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
@@ -171,6 +174,19 @@ void presentToSurface(Window* t, Framebuffer& fb, std::vector<Rect> changed, boo
         for (const Rect& r : changed) {
             copyScaled(fb, r, k, s, pic.left + r.left * k, pic.top + r.top * k);
             rects.push_back(SDL_Rect{pic.left + r.left * k, pic.top + r.top * k, r.width() * k, r.height() * k});
+        }
+    } else if (sharp) {
+        if (t->sharpX.srcLen != fb.width || t->sharpX.dstLen != pic.width()) t->sharpX = makeSharpAxis(fb.width, pic.width());
+        if (t->sharpY.srcLen != fb.height || t->sharpY.dstLen != pic.height())
+            t->sharpY = makeSharpAxis(fb.height, pic.height());
+        auto* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(pic.top) * s->pitch) + pic.left;
+        for (const Rect& r : changed) {
+            int x0, x1, y0, y1;
+            sharpSpan(t->sharpX, r.left, r.right, &x0, &x1);
+            sharpSpan(t->sharpY, r.top, r.bottom, &y0, &y1);
+            if (x0 >= x1 || y0 >= y1) continue;
+            sharpScale(fb.pixels.data(), t->sharpX, t->sharpY, x0, x1, y0, y1, origin, s->pitch);
+            rects.push_back(SDL_Rect{pic.left + x0, pic.top + y0, x1 - x0, y1 - y0});
         }
     } else {
         SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(fb.pixels.data(), fb.width, fb.height, 32,

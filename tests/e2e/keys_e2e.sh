@@ -140,8 +140,9 @@ done
 SETTINGS="$XDG_CONFIG_HOME/Marbelton/Quadrill"
 grep -q '^VOLUMEFX=d:223$' "$SETTINGS" 2>/dev/null && pass "the volume set by keys is stored on close" ||
     fail "VOLUMEFX is '$(grep VOLUMEFX "$SETTINGS" 2>/dev/null)'"
-# The focus is back on the options button; start is two buttons before.
-key shift+Tab shift+Tab
+# The focus is back on the options button; start is three buttons before
+# (info and daily between).
+key shift+Tab shift+Tab shift+Tab
 sleep 0.3
 
 # ---- Return presses it: a game starts

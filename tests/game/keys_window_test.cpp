@@ -29,6 +29,14 @@ void tap(plat::Hwnd top, SDL_Scancode sc, SDL_Keycode kc, uint16_t mod = 0, cons
     pushKey(top, false, sc, kc, mod);
 }
 
+void pushWindowEvent(plat::Hwnd top, uint8_t ev) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = plat::sdlWindowId(top);
+    e.window.event = ev;
+    SDL_PushEvent(&e);
+}
+
 class KeysWindow : public ::testing::Test {
 protected:
     std::string home;
@@ -90,6 +98,67 @@ TEST_F(KeysWindow, KeysFromTheWindowLayerStartAGameAndMoveTheCursor) {
     EXPECT_EQ(read([g] { return g->getCursorCol(); }), col - 3) << "the characters moved nothing";
     EXPECT_EQ(read([g] { return g->getCursorRow(); }), row);
     EXPECT_EQ(read([g] { return g->getGameState(); }), QuadrillCanvas::PLAYING);
+
+    plat::postMessage(top, plat::WM_CLOSE, 0, 0);
+    EXPECT_EQ(MyFrame::runMessageLoop(), 0);
+    f->finish();
+    f->release();
+}
+
+// The window minimised or the keyboard gone to another program pauses a
+// game (any key resumes); a window of the game's own taking the keyboard
+// does not.
+TEST_F(KeysWindow, APlayerWhoLeavesFindsTheGamePausedButNotForTheGamesOwnWindows) {
+    MyFrame* f = new MyFrame(makeGame);
+    lang::Rectangle area(0, 0, MyFrame::WIDTH, MyFrame::HEIGHT);
+    ASSERT_TRUE(f->create(nullptr, &area));
+    plat::Hwnd top = f->getHwnd();
+    QuadrillCanvas* g = static_cast<QuadrillCanvas*>(f->getCanvas());
+    ASSERT_NE(g, nullptr);
+    auto state = [g] {
+        lang::SyncLock s(g);
+        return g->getGameState();
+    };
+    ASSERT_TRUE(wtest::pumpUntil([&] { return g->isRunning() && g->areAssetsSet(); }, 30000)) << "the title";
+    tap(top, SDL_SCANCODE_TAB, SDLK_TAB);
+    tap(top, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    ASSERT_TRUE(wtest::pumpUntil([&] { return state() == QuadrillCanvas::PLAYING; }));
+
+    // Another window of ours, as the game's own message box is to the
+    // window layer (a box under the dummy driver only writes to stderr).
+    plat::Hwnd own = wtest::makeTop(100, 80);
+    ASSERT_NE(own, nullptr);
+    struct Way {
+        const char* what;
+        uint8_t leave, back;   // window events; 0: the own window takes the activation
+        bool pauses;
+    };
+    const Way ways[] = {
+        {"another program takes the keyboard", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED, true},
+        {"the window is minimised", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, true},
+        {"a window of the game's own takes the keyboard", 0, 0, false},
+    };
+    for (const Way& w : ways) {
+        ASSERT_EQ(state(), QuadrillCanvas::PLAYING) << w.what;
+        if (w.leave)
+            pushWindowEvent(top, w.leave);
+        else
+            plat::sendMessage(top, plat::WM_ACTIVATE, plat::WA_INACTIVE, plat::LParam(own));
+        wtest::pumpFor(150);
+        EXPECT_EQ(state(), w.pauses ? QuadrillCanvas::PAUSED : QuadrillCanvas::PLAYING) << w.what;
+        if (w.back)
+            pushWindowEvent(top, w.back);
+        else
+            plat::sendMessage(top, plat::WM_ACTIVATE, plat::WA_ACTIVE, plat::LParam(own));
+        wtest::pumpFor(100);
+        EXPECT_EQ(state(), w.pauses ? QuadrillCanvas::PAUSED : QuadrillCanvas::PLAYING)
+            << w.what << ": coming back does not resume by itself";
+        if (w.pauses) {
+            tap(top, SDL_SCANCODE_X, SDLK_x, 0, "x");
+            EXPECT_TRUE(wtest::pumpUntil([&] { return state() == QuadrillCanvas::PLAYING; })) << w.what << ": any key";
+        }
+    }
+    plat::destroyWindow(own);
 
     plat::postMessage(top, plat::WM_CLOSE, 0, 0);
     EXPECT_EQ(MyFrame::runMessageLoop(), 0);

@@ -103,11 +103,15 @@ TEST_F(Pad, TheFirstInputShowsTheMarksAndDirectionsWalkTheFocus) {
     EXPECT_TRUE(g()->getFocusMark()->isVisible());
     EXPECT_EQ(g()->getFocus(), Q::S_START);
     pad("down");
+    EXPECT_EQ(g()->getFocus(), Q::S_DAILY);
+    pad("down");
     EXPECT_EQ(g()->getFocus(), Q::S_INFO_BUTTON);
     pad("right");
     EXPECT_EQ(g()->getFocus(), Q::S_OPTIONS_BUTTON) << "right goes on as down does";
     pad("up");
     pad("left");
+    EXPECT_EQ(g()->getFocus(), Q::S_DAILY);
+    pad("up");
     EXPECT_EQ(g()->getFocus(), Q::S_START) << "up and left go back";
     pad("left");
     EXPECT_EQ(g()->getFocus(), Q::S_WEB_BUTTON) << "round the end";

@@ -558,6 +558,38 @@ TEST_F(Options, HoverLooks) {
     EXPECT_TRUE(move(knobX(panel->getMusicKnob()), knobY(panel->getMusicKnob())));
 }
 
+// A replay's clicks on the panel store nothing and switch no window; when it
+// ends the controls and volumes are the player's again.
+TEST_F(Options, WhileWatchingNothingIsStoredAndTheEndRestores) {
+    make();
+    panel->setVisible(true);
+    Sprite* f = panel->getEffectsKnob();
+    down(knobX(f), knobY(f));
+    up(PX + O + 40 + 3, 0);
+    panel->setVisible(false);
+    ASSERT_EQ(storedInt("VOLUMEFX", -1), 40);
+    std::string before = settings();
+
+    panel->setWatching(true);
+    panel->setVisible(true);
+    down(knobX(f), knobY(f));
+    up(PX + O + 200 + 3, 0);
+    ButtonSprite* eight = panel->getLevelButton(2);
+    down(PX + eight->getX() + 25, PY + eight->getY() + 15);
+    Sprite* mark = panel->getFullScreenMark();
+    down(PX + mark->getX() + 5, PY + mark->getY() + 5);
+    panel->setVisible(false);
+    EXPECT_EQ(panel->switches, 0) << "the window stays as the player has it";
+    EXPECT_EQ(Mix_MasterVolume(-1), (200 * MIX_MAX_VOLUME + 127) / 255) << "the replay is heard as it went";
+    EXPECT_EQ(settings(), before) << "nothing of the replay is stored";
+
+    panel->setWatching(false);
+    EXPECT_EQ(panel->getEffectsVolume(), 40);
+    EXPECT_EQ(Mix_MasterVolume(-1), (40 * MIX_MAX_VOLUME + 127) / 255);
+    EXPECT_FALSE(mark->isVisible());
+    for (int i = 0; i < 3; i++) EXPECT_EQ(panel->getLevelButton(i)->getState(), i == 0 ? 2 : 1);
+}
+
 TEST_F(Options, FullScreenMark) {
     make();
     Sprite* mark = panel->getFullScreenMark();

@@ -14,3 +14,11 @@ add_dependencies(game_replay_tests quadrill_replay)
 if(TARGET quadrill_assets)
   add_dependencies(game_replay_tests quadrill_assets)
 endif()
+
+# Live games under Xvfb, their replays headless and in the game.
+if(TARGET Quadrill)
+  add_test(NAME e2e_replay
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/replay_e2e.sh ${QUADRILL_BIN_DIR} ${CMAKE_BINARY_DIR}/e2e-replay-artifacts 3)
+  set_tests_properties(e2e_replay PROPERTIES LABELS e2e TIMEOUT 1200)
+  add_dependencies(game_replay_tests Quadrill)
+endif()

@@ -1,6 +1,7 @@
 // The replay file: what is written reads back the same, and every kind of
 // bad file gets its own one-line message.
 #include "game/GameRecord.h"
+#include "game/ReplayStore.h"
 #include "lang/Arrays.h"
 #include "lang/Random.h"
 
@@ -148,4 +149,23 @@ TEST(ReplayFile, HeldKeyBitsAreDistinct) {
         all |= bit;
     }
     EXPECT_EQ(GameRecord::heldBit('A'), 0);
+}
+
+TEST(ReplayStoreNames, OnlyPlainNamesInTheFolder) {
+    struct Case {
+        const char* name;
+        bool ok;
+    } cases[] = {
+        {"last.qrp", true},           {"game-1798760640-17022-1.qrp", true}, {"A_b-9.qrp", true},
+        {"../settings.qrp", false},   {"a/b.qrp", false},                    {"/etc/passwd.qrp", false},
+        {".qrp", false},              {"x.QRP", false},                      {"x.qrp.tmp", false},
+        {"name with space.qrp", false}, {"", false},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.qrp", false},
+    };
+    ReplayStore store("/nowhere/replays", "test", "-");
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReplayStore::isReplayName(c.name), c.ok) << c.name;
+        EXPECT_EQ(store.pathOf(c.name).empty(), !c.ok) << c.name;
+    }
+    EXPECT_EQ(store.pathOf("last.qrp"), "/nowhere/replays/last.qrp");
 }

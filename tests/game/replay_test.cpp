@@ -10,6 +10,7 @@
 #include "game/QuadrillCanvas.h"
 #include "game/ReplayStore.h"
 #include "platform/Files.h"
+#include "sprite/ButtonSprite.h"
 #include "sprite/Sprite.h"
 #include "platform/Messages.h"
 
@@ -46,7 +47,7 @@ struct Live {
     std::vector<std::string> lines;   // the game's ticks only, without their numbers
     std::string file;
     GameRecord record;
-    bool sawBonus = false, sawPause = false;
+    bool sawBonus = false, sawPause = false, sawAway = false;
 };
 
 // A cell worth clicking: one of a group of three or more of one colour, or
@@ -92,7 +93,8 @@ std::string withoutTick(const std::string& line) { return line.substr(line.find(
 // A game played to its end: clicks on cells picked by a small generator,
 // or keyboard play (arrows and Space); P pauses and resumes; the level keys;
 // the clock stalls (frames skipped) now and then.
-Live playLive(uint32_t seed, int startLevel, bool byKeys, uint32_t pick, int goodTicks = 3000, bool toLevel8 = true) {
+Live playLive(uint32_t seed, int startLevel, bool byKeys, uint32_t pick, int goodTicks = 3000, bool toLevel8 = true,
+              bool playerLeaves = false) {
     Live live;
     replay::Replay r(config(seed, startLevel));
     EXPECT_TRUE(r.configured());
@@ -106,6 +108,12 @@ Live playLive(uint32_t seed, int startLevel, bool byKeys, uint32_t pick, int goo
         uint32_t p = pick >> 8;
         if (g->getGameState() == Q::PLAYING || g->getGameState() == Q::PAUSED) {
             if (t == 30 || t == 45) r.key('p');
+            // The window loses the keyboard: the game pauses by itself; a key resumes.
+            if (playerLeaves && t == 200 && g->getGameState() == Q::PLAYING) {
+                g->pauseForLostPlayer();
+                live.sawAway = g->getGameState() == Q::PAUSED;
+            }
+            if (playerLeaves && t == 240) r.key('x');
             if (t == 60) r.key('4');
             if (t == 900 && toLevel8) r.key('8');
             if (t % (goodTicks > 3000 ? 2 : 3) == 0 && g->getGameState() == Q::PLAYING) {
@@ -189,11 +197,13 @@ TEST(RecordedGame, PlaysBackTickForTickOnAFreshCanvas) {
         uint32_t seed;
         int startLevel;
         bool byKeys;
-    } cases[] = {{1, 1, false}, {424242, 1, true}, {99, 4, false}, {31337, 8, false}};
+        bool playerLeaves;
+    } cases[] = {{1, 1, false, false}, {424242, 1, true, true}, {99, 4, false, true}, {31337, 8, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
-        Live live = playLive(c.seed, c.startLevel, c.byKeys, c.seed * 7 + 3);
+        Live live = playLive(c.seed, c.startLevel, c.byKeys, c.seed * 7 + 3, 3000, true, c.playerLeaves);
         EXPECT_TRUE(live.sawPause);
+        EXPECT_EQ(live.sawAway, c.playerLeaves) << "the player going away pauses the game";
         expectPlaysBack(live, c.seed + 1000);
     }
 }
@@ -341,6 +351,72 @@ TEST(ReplayStore, TopTenEntriesKeepTheirReplaysAndOnlyThem) {
     EXPECT_EQ(replayFiles(dir + "/replays"), std::vector<std::string>{"last.qrp"});
     g->setReplayStore(nullptr);
     plat::removeFile(dir + "/replays/last.qrp");
+    rmdir((dir + "/replays").c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(ReplayStore, AnEntryPlaysByItsMarkAndByTabAndReturn) {
+    std::string dir = tempDir();
+    ASSERT_FALSE(dir.empty());
+    replay::Replay r(config(77, 1));
+    ASSERT_TRUE(r.configured());
+    ReplayCanvas* g = r.game();
+    g->setRecording(true);
+    g->setReplayStore(new ReplayStore(dir + "/replays", "test", r.dataDigest()));
+    r.step();
+    r.pressStart();
+    r.key('4');
+    for (int t = 0; t < 60; t++) r.step();
+    clickMiddle(r, Q::S_MENU_BUTTON);
+    clickMiddle(r, Q::S_END_GAME);
+    r.key('Z');
+    r.key(13);
+    g->getReplayStore()->flush();
+    HighScoreSprite* hs = static_cast<HighScoreSprite*>(g->getSprite(Q::S_HIGH_SCORES));
+    ButtonSprite* mark = hs->getReplayMark(0);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(hs->getReplayMark(1), nullptr);
+    int score = g->getUser()->getScore(0);
+
+    // A click on the mark plays it; player keys and clicks do not reach it;
+    // Escape ends it and the table is as it was.
+    r.click(hs->getX() + mark->getX() + mark->getWidth() / 2, hs->getY() + mark->getY() + mark->getHeight() / 2);
+    ASSERT_TRUE(g->isWatching());
+    EXPECT_EQ(g->getGameState(), Q::PLAYING);
+    r.key('p');
+    r.key('8');
+    EXPECT_EQ(g->getGameState(), Q::PLAYING);
+    EXPECT_LT(g->getLevel(), 8);
+    r.key(' ');
+    EXPECT_TRUE(g->isWatchPaused());
+    int frames = g->getFrameCount();
+    r.run(10);
+    EXPECT_EQ(g->getFrameCount(), frames) << "a paused replay stands still";
+    r.key(' ');
+    r.key(plat::VK_RIGHT, plat::VK_RIGHT);
+    EXPECT_EQ(g->getWatchSpeed(), 2);
+    r.key(27);
+    EXPECT_FALSE(g->isWatching());
+    EXPECT_EQ(g->getGameState(), Q::TITLE);
+    EXPECT_TRUE(hs->isVisible());
+    EXPECT_EQ(g->getUser()->getScore(0), score);
+    EXPECT_EQ(g->getUser()->getScore(1), -1) << "a replayed game is no score of the player";
+
+    // Tab to the mark, Return: the whole game again, to its recorded end.
+    for (int i = 0; i < 20 && g->getFocus() != Q::F_REPLAY0; i++) r.key('\t', plat::VK_TAB);
+    ASSERT_EQ(g->getFocus(), Q::F_REPLAY0);
+    r.key(13, plat::VK_RETURN);
+    ASSERT_TRUE(g->isWatching());
+    for (int i = 0; i < 3; i++) r.key(plat::VK_RIGHT, plat::VK_RIGHT);
+    EXPECT_EQ(g->getWatchSpeed(), 8);
+    for (int t = 0; t < 5000 && g->isWatching(); t++) r.step();
+    EXPECT_FALSE(g->isWatching());
+    EXPECT_FALSE(g->playbackDiverged());
+    EXPECT_EQ(g->getScore(), score);
+    EXPECT_EQ(g->getUser()->getScore(1), -1);
+
+    g->setReplayStore(nullptr);
+    for (const std::string& n : replayFiles(dir + "/replays")) plat::removeFile(dir + "/replays/" + n);
     rmdir((dir + "/replays").c_str());
     rmdir(dir.c_str());
 }

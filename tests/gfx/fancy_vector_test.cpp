@@ -195,4 +195,31 @@ TEST(FancyVector, EveryRowLengthAndOffset) {
     }
 }
 
+// The level and tint arithmetic over its whole domain: every opacity and
+// every colour scale up to past the values where results stop changing,
+// each over all 32 alpha levels, the shadow (opacity >> 8) beside the
+// image in the same row.
+TEST(FancyVector, EveryOpacityAndEveryTintScale) {
+    std::mt19937 rng(31);
+    std::vector<uint32_t> src(32);
+    for (int a = 0; a < 32; a++) src[size_t(a)] = uint32_t(a << 3 | int(rng() & 7)) << 24 | (rng() & 0xFFFFFF);
+    std::vector<uint32_t> dst(72);
+    for (auto& p : dst) p = rng();
+    std::vector<Settings> cases;
+    for (int op = 0; op <= 31 * 256 + 300; op++) cases.push_back({op, 128, 128, 128, true, true, 36, 0});
+    for (int scale = 0; scale <= 31 * 128 + 300; scale += 1) {
+        cases.push_back({128, scale, 128, 128});
+        cases.push_back({128, 128, scale, 128});
+        cases.push_back({200, 128, 128, scale});
+    }
+    for (CompositePath path : fancy::fastPaths()) {
+        SCOPED_TRACE(FancyHelper::pathName(path));
+        for (const Settings& s : cases) {
+            std::vector<uint32_t> ref = dst, got = dst;
+            drawBoth(path, src, 32, 1, s, &ref, &got, 72, 1, 2, 0, lang::Rectangle(0, 0, 72, 1));
+            ASSERT_EQ(got, ref) << "scales " << s.alpha << "/" << s.red << "/" << s.green << "/" << s.blue;
+        }
+    }
+}
+
 }  // namespace

@@ -419,3 +419,46 @@ TEST_F(WindowInput, IconsAreSetThroughSetIcon) {
 }
 
 }  // namespace
+
+// A window that moves or grows under a resting pointer makes SDL report the
+// pointer at a new place in the window; on the desktop it stayed put. Only
+// a change on the desktop is a move; the other still gets its cursor.
+TEST_F(WindowInput, OnlyThePointerMovingOnTheDesktopMakesMoveMessages) {
+    SDL_Window* sw = SDL_GetWindowFromID(sdlWindowId(top));
+    ASSERT_NE(sw, nullptr);
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(sw, &wx, &wy);
+    pushMotion(top, 70, 50, 0);
+    pumpFor(15);
+    ASSERT_EQ(of(child, WM_MOUSEMOVE).size(), 1u);
+    struct Step {
+        const char* what;
+        int dx, dy;   // the window moves by
+        int x, y;     // the pointer in the window then
+        bool move;
+    };
+    const Step steps[] = {
+        {"the window moved under it", 10, 5, 60, 45, false},
+        {"and back", 0, 0, 70, 50, false},
+        {"the pointer moved one pixel", 0, 0, 71, 50, true},
+        {"both moved", 20, 0, 60, 51, true},
+        {"the same place again", 20, 0, 60, 51, false},
+    };
+    size_t moves = 1;
+    for (const Step& s : steps) {
+        SDL_SetWindowPosition(sw, wx + s.dx, wy + s.dy);
+        size_t cursors = of(child, WM_SETCURSOR).size();
+        pushMotion(top, s.x, s.y, 0);
+        pumpFor(15);
+        if (s.move) moves++;
+        EXPECT_EQ(of(child, WM_MOUSEMOVE).size(), moves) << s.what;
+        EXPECT_GT(of(child, WM_SETCURSOR).size(), cursors) << s.what << ": the cursor of the window under it";
+    }
+    // A button going down without a move is still a move message of its own.
+    pushMotion(top, 60, 51, SDL_BUTTON_LMASK);
+    pumpFor(15);
+    EXPECT_EQ(of(child, WM_MOUSEMOVE).size(), moves + 1) << "the buttons changed";
+    pushMotion(top, 60, 51, 0);
+    pumpFor(15);
+    SDL_SetWindowPosition(sw, wx, wy);
+}

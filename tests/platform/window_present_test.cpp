@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace plat;
@@ -96,7 +97,77 @@ TEST_F(WindowPresent, WholeFactorsAreSharpCopiesOfEveryPixel) {
     }
 }
 
-TEST_F(WindowPresent, OtherShapesGetBlackBarsAndASmoothPicture) {
+// Axis mapping of the sharp scaling: output pixel x starts in source pixel
+// *i; *w (0..256) is the share of it the next source pixel covers.
+void sharpAt(int S, int D, int x, int* i, int* w) {
+    *i = std::min(int((long long)x * S / D), S - 1);
+    long long edge = (long long)(*i + 1) * D, end = (long long)(x + 1) * S;
+    *w = (edge < end && *i + 1 < S) ? int(((end - edge) * 256 + S / 2) / S) : 0;
+}
+
+uint32_t mix(uint32_t p, uint32_t q, int w) {
+    uint32_t out = 0;
+    for (int sh : {0, 8, 16}) out |= ((((p >> sh) & 255) * uint32_t(256 - w) + ((q >> sh) & 255) * uint32_t(w)) >> 8) << sh;
+    return out;
+}
+
+// Factors that are not whole: every output pixel inside one source pixel
+// is that pixel exactly; the ones an edge crosses are the two sides mixed
+// by their shares, across first, then down.
+TEST_F(WindowPresent, SmoothFactorsDrawSharpBlocks) {
+    fill(w, Rect{30, 20, 33, 23}, GREEN);   // a block next to single lines
+    fill(w, Rect{40, 30, 41, 31}, RED);
+    pumpFor(20);
+    std::vector<uint32_t> fb(64 * 48);
+    ASSERT_TRUE(readWindowPixels(w, nullptr, nullptr, fb.data(), int(fb.size())));
+    // 2.25 and 4.5 (1080p and 4K full screen), 1.5625 with bars, 2.5 x 2.25 not a square.
+    struct Case { int vw, vh, pw, ph; } cases[] = {{144, 108, 144, 108}, {288, 216, 288, 216}, {100, 100, 100, 75},
+                                                   {160, 108, 144, 108}};
+    for (const Case& c : cases) {
+        view(c.vw, c.vh);
+        Shot s = grab(w);
+        ASSERT_EQ(s.w, c.vw);
+        const int left = (c.vw - c.pw) / 2, top = (c.vh - c.ph) / 2;
+        int wrong = 0, crisp = 0;
+        for (int y = 0; y < c.ph; ++y)
+            for (int x = 0; x < c.pw; ++x) {
+                int ix, wx, iy, wy;
+                sharpAt(64, c.pw, x, &ix, &wx);
+                sharpAt(48, c.ph, y, &iy, &wy);
+                auto across = [&](int row) {
+                    uint32_t p = client(fb, 64, ix, row);
+                    return wx ? mix(p, client(fb, 64, ix + 1, row), wx) : p;
+                };
+                uint32_t want = wy ? mix(across(iy), across(iy + 1), wy) : across(iy);
+                if (wx == 0 && wy == 0) {
+                    crisp++;
+                    want = client(fb, 64, ix, iy);
+                }
+                if (s.at(left + x, top + y) != want && wrong++ < 5)
+                    ADD_FAILURE() << c.vw << "x" << c.vh << " at " << x << "," << y << std::hex << " got "
+                                  << s.at(left + x, top + y) << " want " << want;
+            }
+        EXPECT_EQ(wrong, 0) << c.vw << "x" << c.vh;
+        // At most one blended column per source column edge, one row per row edge.
+        EXPECT_GE(crisp, (c.pw - 63) * (c.ph - 47)) << c.vw << "x" << c.vh;
+        // The red line one client pixel wide: whole red pixels, the same
+        // number (within one) on every row, never a blur of more than one
+        // pixel each side.
+        const double k = double(c.pw) / 64;
+        for (int y = top + 2 * int(k); y < top + 6 * int(k); ++y) {
+            int red = 0, mixed = 0;
+            for (int x = left + int(8 * k); x < left + int(13 * k); ++x) {
+                red += s.at(x, y) == RED;
+                mixed += s.at(x, y) != RED && s.at(x, y) != WHITE;
+            }
+            EXPECT_GE(red, int(k) - 1) << c.vw << " row " << y;
+            EXPECT_LE(red, int(k) + 1) << c.vw << " row " << y;
+            EXPECT_LE(mixed, 2) << c.vw << " row " << y;
+        }
+    }
+}
+
+TEST_F(WindowPresent, OtherShapesGetBlackBarsAndASharpPicture) {
     // 100x100: a scale of 1.5625, 75 rows high, bars above and below.
     view(100, 100);
     Shot s = grab(w);
@@ -123,7 +194,9 @@ TEST_F(WindowPresent, OtherShapesGetBlackBarsAndASmoothPicture) {
 // Only the changed rectangles go to the texture; the picture must come out
 // as if everything had been presented anew, at whole and other factors.
 TEST_F(WindowPresent, DirtyRectanglesLeaveNoSeams) {
-    for (auto size : {std::pair<int, int>{128, 96}, std::pair<int, int>{96, 72}, std::pair<int, int>{150, 90}}) {
+    for (auto size : {std::pair<int, int>{128, 96}, std::pair<int, int>{96, 72}, std::pair<int, int>{150, 90},
+                      std::pair<int, int>{144, 108}, std::pair<int, int>{288, 216}, std::pair<int, int>{100, 75},
+                      std::pair<int, int>{192, 144}}) {
         view(size.first, size.second);
         fill(w, Rect{20, 12, 37, 30}, GREEN);
         fill(w, Rect{0, 40, 5, 48}, RED);

@@ -545,6 +545,14 @@ void button(Svg& s, double x, double y, double w, double h, const Style& st, boo
                      "stroke-linecap=\"round\"/>",
                      icx - isz * 0.35, icy - isz * 0.35, icx + isz * 0.35, icy + isz * 0.35, icx + isz * 0.35,
                      icy - isz * 0.35, icx - isz * 0.35, icy + isz * 0.35, ink.c_str());
+        else if (icon == "check")
+            g += fmt("<path d=\"M%.1f,%.1f L%.1f,%.1f L%.1f,%.1f\" fill=\"none\" stroke=\"#0a0c22\" stroke-width=\"5\" "
+                     "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>"
+                     "<path d=\"M%.1f,%.1f L%.1f,%.1f L%.1f,%.1f\" fill=\"none\" stroke=\"%s\" stroke-width=\"2.6\" "
+                     "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>",
+                     icx - isz * 0.4, icy, icx - isz * 0.1, icy + isz * 0.32, icx + isz * 0.42, icy - isz * 0.36,
+                     icx - isz * 0.4, icy, icx - isz * 0.1, icy + isz * 0.32, icx + isz * 0.42, icy - isz * 0.36,
+                     ink.c_str());
         else if (icon == "trophy")
             g += fmt("<path d=\"M%.1f,%.1f h%.1f v%.1f a%.1f,%.1f 0 0 1 -%.1f,0 z\" fill=\"%s\" stroke=\"#0a0c22\"/>"
                      "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\" stroke=\"#0a0c22\"/>",
@@ -815,7 +823,8 @@ Svg infoPanel() {
                              {"P", "Start", "pause  \xC2\xB7  any key resumes"},
                              {"S", "Y", "sound on / off"},
                              {"", "Back", "open the menu"},
-                             {"Esc", "B", "back, leave full screen"}};
+                             {"Esc", "B", "close a panel"},
+                             {"Esc", "", "leave full screen"}};
     const double keyEnd = 104, padStart = 111, doesStart = 182;
     for (auto& k : keys) {
         // Letters and the pad's own button names are what the keys and buttons show.
@@ -830,8 +839,8 @@ Svg infoPanel() {
                     "normal", "xml:space=\"preserve\""));
         y += 14;
     }
-    s.add(ttext(cx, BOARD_H - 10, 11, "middle", MUTED, "Click this panel to close it.", BOARD_W - 20, "footer",
-                "normal"));
+    s.add(ttext(cx, BOARD_H - 10, 11, "middle", MUTED, "Click this panel or press Esc to close it.", BOARD_W - 20,
+                "footer", "normal"));
     return s;
 }
 
@@ -909,6 +918,45 @@ Svg bonusLabel() {
     return s;
 }
 
+// The score table's play marks (an entry with a replay): 14 x 14 (a row
+// of the table), normal above, hovered below, in the table's gold on the
+// panel's dark.
+Svg replayMarks() {
+    Svg s(14, 28);
+    s.def(vgrad("pm", "#fff4b0", GOLD_DEEP));
+    s.def(vgrad("ph", "#ffffff", GOLD));
+    for (int f = 0; f < 2; f++) {
+        double oy = 14.0 * f;
+        s.add(fmt("<circle cx=\"7\" cy=\"%.1f\" r=\"6.2\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\"/>", oy + 7,
+                  f ? "#2b3274" : BOX, f ? GOLD : GOLD_DEEP));
+        s.add(fmt("<polygon points=\"5.3,%.1f 5.3,%.1f 10.6,%.1f\" fill=\"url(#%s)\" stroke=\"#1a0e00\" stroke-width=\"0.5\"/>",
+                  oy + 3.8, oy + 10.2, oy + 7, f ? "ph" : "pm"));
+    }
+    return s;
+}
+
+// The label over the emblem while a replay plays: "REPLAY" in the title's
+// gold, the close mark at the right; the game writes the name, score and
+// speed on the second line, and a note on the third.
+Svg replayLabel() {
+    const int W = 228, H = 86;
+    Svg s(W, H);
+    s.def(shadowFilter("sh", 3, 3, 0.7));
+    s.def(vgrad("tg", "#fff4b0", GOLD_DEEP));
+    s.add("<g filter=\"url(#sh)\">");
+    panel(s, "p", 2, 2, W - 6, H - 7, 12, 0.97);
+    s.add("</g>");
+    s.add("<polygon points=\"16,12 16,32 32,22\" fill=\"url(#tg)\" stroke=\"#1a0e00\" stroke-width=\"1\"/>");
+    s.add(toutlined(40, 31, 22, "start", "url(#tg)", "REPLAY", W - 22 - 10 - 4 - 40, "title left of the close mark",
+                    "#1a0e00", 3.5));
+    // close mark: a ringed cross, top right
+    s.add(fmt("<circle cx=\"%d\" cy=\"20\" r=\"10\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.5\"/>", W - 22, BOX,
+              PANEL_EDGE));
+    s.add(fmt("<path d=\"M%d,15 L%d,25 M%d,15 L%d,25\" stroke=\"%s\" stroke-width=\"2.4\" stroke-linecap=\"round\"/>",
+              W - 27, W - 17, W - 17, W - 27, INK));
+    return s;
+}
+
 Svg optionsPanel() {
     const int W = 392, H = 350;
     Svg s(W, H);
@@ -974,14 +1022,11 @@ Svg levelSheet() {
     Svg s(3 * w, 2 * h);
     s.def(vgrad("gloss", "#ffffff", "#ffffff", 0.7, 0.0));
     const char* lv[3] = {"1", "4", "8"};
+    // The selected level is lit green and ticked; no gold about it, which
+    // is the colour of the keyboard's focus ring.
     for (int row = 0; row < 2; row++)
         for (int c = 0; c < 3; c++)
-            button(s, c * w, row * h, w, h, row ? AMBER : GREY, false, lv[c], "", 18);
-    // selected frames get a gold ring
-    for (int c = 0; c < 3; c++)
-        s.add(fmt("<rect x=\"%.1f\" y=\"%.1f\" width=\"%d\" height=\"%d\" rx=\"10\" fill=\"none\" stroke=\"%s\" "
-                  "stroke-width=\"2\"/>",
-                  c * w + 1.0, h + 1.0, w - 2, h - 2, "#fff4b0"));
+            button(s, c * w, row * h, w, h, row ? GREEN : GREY, false, lv[c], row ? "check" : "", 18);
     return s;
 }
 
@@ -1154,6 +1199,8 @@ int main(int argc, char** argv) {
     draw("daily_panel", [&] { return dailyPanel(); });
     draw("btn_daily_play", [&] { return buttonSheet(150, 38, GREEN, "PLAY TODAY", "play", 13); });
     draw("btn_copy", [&] { return buttonSheet(104, 38, BLUE, "COPY", "copy", 13); });
+    draw("replay_marks", [&] { return replayMarks(); });
+    draw("replay_label", [&] { return replayLabel(); });
     draw("logo", [&] { return logo(); });
     draw("partner", [&] { return partner(); });
     draw("icon", [&] { return icon(); });

@@ -1,0 +1,113 @@
+#include "platform/SharpScale.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace plat {
+
+SharpAxis makeSharpAxis(int srcLen, int dstLen) {
+    SharpAxis a;
+    a.srcLen = srcLen;
+    a.dstLen = dstLen;
+    if (srcLen <= 0 || dstLen <= 0) return a;
+    a.from.resize(size_t(dstLen));
+    a.weight.resize(size_t(dstLen));
+    // In units of 1/srcLen of an output pixel: source pixel i spans
+    // [i * dstLen, (i + 1) * dstLen), output pixel x spans [x * srcLen, (x + 1) * srcLen).
+    const long long S = srcLen, D = dstLen;
+    for (long long x = 0; x < D; x++) {
+        long long i = std::min(x * S / D, S - 1);
+        long long edge = (i + 1) * D;   // where source pixel i ends
+        long long end = (x + 1) * S;    // where output pixel x ends
+        uint16_t w = 0;
+        if (edge < end && i + 1 < S) w = uint16_t(((end - edge) * 256 + S / 2) / S);
+        a.from[size_t(x)] = int(i);
+        a.weight[size_t(x)] = w;
+    }
+    return a;
+}
+
+void sharpSpan(const SharpAxis& a, int s0, int s1, int* d0, int* d1) {
+    s0 = std::clamp(s0, 0, a.srcLen);
+    s1 = std::clamp(s1, s0, a.srcLen);
+    if (s0 >= s1) {
+        *d0 = *d1 = 0;
+        return;
+    }
+    const long long S = a.srcLen, D = a.dstLen;
+    // Output pixels meeting [s0, s1) in source units: the one holding the
+    // edge of s0 (it may blend s0 - 1 with s0) through the one holding s1's.
+    long long lo = (s0 * D) / S, hi = (s1 * D + S - 1) / S;
+    *d0 = int(std::clamp<long long>(lo, 0, D));
+    *d1 = int(std::clamp<long long>(hi, lo, D));
+}
+
+namespace {
+
+// One source row across, output pixels [x0, x1).
+void scaleRow(const uint32_t* row, const SharpAxis& ax, int x0, int x1, uint32_t* out) {
+    const int* from = ax.from.data();
+    const uint16_t* weight = ax.weight.data();
+    for (int x = x0; x < x1; x++) {
+        const uint32_t w = weight[x];
+        const uint32_t p = row[from[x]];
+        out[x - x0] = w ? sharpMix(p, row[from[x] + 1], w) : (p | 0xFF000000u);
+    }
+}
+
+// Two scaled rows mixed, n pixels.
+void mixRows(const uint32_t* a, const uint32_t* b, uint32_t w, int n, uint32_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i z = _mm_setzero_si128(), wv = _mm_set1_epi16(short(w)), vv = _mm_set1_epi16(short(256 - w));
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= n; i += 4) {
+        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        // The products stay below 65536: 255 * 256 at most.
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, z), vv), _mm_mullo_epi16(_mm_unpacklo_epi8(q, z), wv));
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, z), vv), _mm_mullo_epi16(_mm_unpackhi_epi8(q, z), wv));
+        __m128i r = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(r, opaque));
+    }
+#endif
+    for (; i < n; i++) out[i] = sharpMix(a[i], b[i], w);
+}
+
+}  // namespace
+
+void sharpScale(const uint32_t* src, const SharpAxis& ax, const SharpAxis& ay, int x0, int x1, int y0, int y1,
+                uint32_t* dst, int dstPitch) {
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, ax.dstLen);
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, ay.dstLen);
+    if (x0 >= x1 || y0 >= y1 || ax.srcLen <= 0) return;
+    const int n = x1 - x0;
+    // The last two source rows scaled across, by source row.
+    std::vector<uint32_t> buf(size_t(n) * 2);
+    uint32_t* rows[2] = {buf.data(), buf.data() + n};
+    int held[2] = {-1, -1};
+    auto scaled = [&](int sy) -> const uint32_t* {
+        for (int k = 0; k < 2; k++)
+            if (held[k] == sy) return rows[k];
+        const int k = held[0] < held[1] ? 0 : 1;   // rows go downwards: the upper one goes
+        scaleRow(src + size_t(sy) * size_t(ax.srcLen), ax, x0, x1, rows[k]);
+        held[k] = sy;
+        return rows[k];
+    };
+    for (int y = y0; y < y1; y++) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(y) * size_t(dstPitch)) + x0;
+        const int sy = ay.from[size_t(y)];
+        const uint32_t w = ay.weight[size_t(y)];
+        const uint32_t* a = scaled(sy);
+        if (w == 0) std::memcpy(out, a, size_t(n) * 4);
+        else mixRows(a, scaled(sy + 1), w, n, out);
+    }
+}
+
+}  // namespace plat
