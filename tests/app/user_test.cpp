@@ -1,5 +1,6 @@
 #include "app/User.h"
 #include "lang/Exception.h"
+#include "platform/Files.h"
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>
@@ -765,6 +766,40 @@ TEST(SettingsFolder, FromTheEnvironmentOrThePasswordDatabase) {
     for (auto& c : cases)
         EXPECT_EQ(plat::regConfigFolder(c.xdg, c.home, c.passwd), c.expect)
             << (c.xdg ? c.xdg : "null") << " " << (c.home ? c.home : "null") << " " << (c.passwd ? c.passwd : "null");
+}
+
+// Replays and the daily record follow the same rule under XDG_DATA_HOME:
+// never a shared folder such as /tmp.
+TEST(PlayerDataFolder, FromTheEnvironmentOrThePasswordDatabase) {
+    struct {
+        const char* xdg;
+        const char* home;
+        const char* passwd;
+        const char* expect;
+    } cases[] = {
+        {"/x/data", "/home/a", "/home/p", "/x/data"},
+        {"relative", "/home/a", "/home/p", "/home/a/.local/share"},
+        {nullptr, "/home/a", "/home/p", "/home/a/.local/share"},
+        {nullptr, nullptr, "/home/p", "/home/p/.local/share"},
+        {"", "", "/home/p", "/home/p/.local/share"},
+        {nullptr, nullptr, nullptr, ""},
+        {nullptr, "", "relative", ""},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(plat::dataHomeFolder(c.xdg, c.home, c.passwd), c.expect)
+            << (c.xdg ? c.xdg : "null") << " " << (c.home ? c.home : "null") << " " << (c.passwd ? c.passwd : "null");
+    // As the game asks for it, with HOME unset: the password database's home.
+    std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string savedXdg = xdg ? xdg : "";
+    unsetenv("HOME");
+    unsetenv("XDG_DATA_HOME");
+    std::string got = plat::playerDataFolder("replays");
+    if (!saved.empty()) setenv("HOME", saved.c_str(), 1);
+    if (xdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    std::string pw = plat::passwdHomeFolder();
+    EXPECT_EQ(got, pw.empty() ? std::string() : pw + "/.local/share/Marbelton/Quadrill/replays");
+    EXPECT_EQ(got.rfind("/tmp", 0), std::string::npos);
 }
 
 namespace {
