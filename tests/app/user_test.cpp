@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -849,6 +850,11 @@ TEST_F(Store, WithNoHomeAtAllNothingIsSaved) {
     bool sharedBefore = exists("/tmp/.config");
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
+    // Opened as root: the build folder may be closed to that user (a clone
+    // under a private temporary folder), and the program is run by its fd.
+    std::string exe = binDir() + "/score_writer";
+    int exeFd = open(exe.c_str(), O_RDONLY);
+    ASSERT_GE(exeFd, 0) << exe;
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], 1);
@@ -856,12 +862,14 @@ TEST_F(Store, WithNoHomeAtAllNothingIsSaved) {
         close(fds[0]);
         unsetenv("HOME");
         unsetenv("XDG_CONFIG_HOME");
-        if (setgid(uid) != 0 || setuid(uid) != 0) _exit(3);
+        if (chdir("/") != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(3);
         alarm(20);
-        std::string exe = binDir() + "/score_writer";
-        execl(exe.c_str(), exe.c_str(), "3", "1000", "1", (char*)nullptr);
+        char* const args[] = {const_cast<char*>("score_writer"), const_cast<char*>("3"), const_cast<char*>("1000"),
+                              const_cast<char*>("1"), nullptr};
+        fexecve(exeFd, args, environ);
         _exit(127);
     }
+    close(exeFd);
     close(fds[1]);
     std::string out;
     char buf[512];
