@@ -20,7 +20,9 @@ using lang::String;
 
 QuadrillCanvas::QuadrillCanvas() {
     construct(plat::tickCount());
-    setDailyRecordPath(plat::playerDataFolder() + "/daily.txt");
+    std::string data = plat::playerDataFolder();
+    // No home folder: the record lives in memory only.
+    setDailyRecordPath(data.empty() ? data : data + "/daily.txt");
 }
 
 QuadrillCanvas::QuadrillCanvas(uint32_t seedTick) { construct(seedTick); }

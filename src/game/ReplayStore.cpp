@@ -104,6 +104,8 @@ void ReplayStore::writeLoop() {
 }
 
 void ReplayStore::run(const Job& job) {
+    // No home folder: nothing is kept (the settings said so already).
+    if (dir.empty()) return;
     if (!job.name.empty()) {
         std::string why;
         if (!plat::makeFolders(dir)) {

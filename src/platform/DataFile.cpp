@@ -12,18 +12,6 @@ namespace plat {
 
 namespace {
 
-bool makeFolders(const std::string& dir) {
-    size_t i = 0;
-    while (i < dir.size()) {
-        size_t j = dir.find('/', i + 1);
-        if (j == std::string::npos) j = dir.size();
-        std::string cur = dir.substr(0, j);
-        if (!cur.empty() && ::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        i = j;
-    }
-    return true;
-}
-
 std::string folderOf(const std::string& f) {
     size_t slash = f.rfind('/');
     return slash == std::string::npos ? std::string(".") : f.substr(0, slash);
@@ -35,18 +23,6 @@ bool exists(const std::string& p) {
 }
 
 }  // namespace
-
-std::string playerDataFolder() {
-    const char* x = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (x && x[0] == '/') {
-        base = x;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : "/tmp") + "/.local/share";
-    }
-    return base + "/Marbelton/Quadrill";
-}
 
 bool readDataFile(const std::string& path, size_t maxBytes, std::string* text, bool* missing) {
     *missing = false;
@@ -83,34 +59,7 @@ bool readDataFile(const std::string& path, size_t maxBytes, std::string* text, b
 }
 
 bool writeDataFileAtomically(const std::string& path, const std::string& text) {
-    std::string dir = folderOf(path);
-    if (!makeFolders(dir)) return false;
-    std::string tmp = path + ".tmp." + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    ::close(fd);
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
-    return true;
+    return makeFolders(folderOf(path)) && writeFileAtomically(path, text, nullptr);
 }
 
 std::string moveDataFileAside(const std::string& path) {

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Files.h"
+
 namespace plat {
 
-// "<data home>/Marbelton/Quadrill"; a relative XDG_DATA_HOME is ignored.
-std::string playerDataFolder();
 
 // Reads a whole file of at most maxBytes. Missing: false and *missing true;
 // unreadable or larger: false and *missing false.

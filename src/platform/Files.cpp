@@ -6,20 +6,36 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
 
+std::string passwdHomeFolder() {
+    long max = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size_t(max > 0 ? max : 16384));
+    struct passwd pw, *found = nullptr;
+    while (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == ERANGE && buf.size() < (1u << 20))
+        buf.resize(buf.size() * 2);
+    return found && found->pw_dir ? found->pw_dir : "";
+}
+
+std::string dataHomeFolder(const char* xdgDataHome, const char* home, const char* passwdHome) {
+    if (xdgDataHome && xdgDataHome[0] == '/') return xdgDataHome;
+    if (home && home[0] == '/') return std::string(home) + "/.local/share";
+    if (passwdHome && passwdHome[0] == '/') return std::string(passwdHome) + "/.local/share";
+    return "";
+}
+
 std::string playerDataFolder(const std::string& sub) {
     const char* x = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (x && x[0] == '/') {
-        base = x;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : "/tmp") + "/.local/share";
-    }
+    const char* home = std::getenv("HOME");
+    bool needPasswd = !(x && x[0] == '/') && !(home && home[0] == '/');
+    std::string pw = needPasswd ? passwdHomeFolder() : std::string();
+    std::string base = dataHomeFolder(x, home, needPasswd ? pw.c_str() : nullptr);
+    // A shared folder such as /tmp is no place for a player's files.
+    if (base.empty()) return base;
     std::string out = base + "/Marbelton/Quadrill";
     if (!sub.empty()) out += "/" + sub;
     return out;

@@ -9,7 +9,14 @@ namespace plat {
 
 // $XDG_DATA_HOME/Marbelton/Quadrill/<sub> (default ~/.local/share/...),
 // without a trailing "/"; an XDG_DATA_HOME that is not absolute is ignored.
-std::string playerDataFolder(const std::string& sub);
+// "" when there is no home folder: nothing is saved then (never /tmp).
+std::string playerDataFolder(const std::string& sub = std::string());
+// The folder under which player data lives: xdgDataHome when absolute, else
+// <home>/.local/share, the home being home when absolute, else passwdHome
+// (the password database's entry); "" when there is none.
+std::string dataHomeFolder(const char* xdgDataHome, const char* home, const char* passwdHome);
+// The user's home in the password database; "" when there is no entry.
+std::string passwdHomeFolder();
 
 // Creates the folder and its parents (0700); true when it exists after.
 bool makeFolders(const std::string& dir);

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/Files.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -32,22 +34,11 @@ using Values = std::map<std::string, Value>;
 
 const char kHeader[] = "# quadrill settings v1";
 
-// The user's entry in the password database: where HOME comes from when
-// it is unset. "" when there is none.
-std::string passwdHome() {
-    long max = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buf(size_t(max > 0 ? max : 16384));
-    struct passwd pw, *found = nullptr;
-    while (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == ERANGE && buf.size() < (1u << 20))
-        buf.resize(buf.size() * 2);
-    return found && found->pw_dir ? found->pw_dir : "";
-}
-
 std::string configHome() {
     const char* x = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     bool needPasswd = !(x && x[0] == '/') && !(home && home[0] == '/');
-    std::string pw = needPasswd ? passwdHome() : std::string();
+    std::string pw = needPasswd ? passwdHomeFolder() : std::string();
     return regConfigFolder(x, home, needPasswd ? pw.c_str() : nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "app/User.h"
 #include "lang/Exception.h"
+#include "platform/Files.h"
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -767,6 +769,40 @@ TEST(SettingsFolder, FromTheEnvironmentOrThePasswordDatabase) {
             << (c.xdg ? c.xdg : "null") << " " << (c.home ? c.home : "null") << " " << (c.passwd ? c.passwd : "null");
 }
 
+// Replays and the daily record follow the same rule under XDG_DATA_HOME:
+// never a shared folder such as /tmp.
+TEST(PlayerDataFolder, FromTheEnvironmentOrThePasswordDatabase) {
+    struct {
+        const char* xdg;
+        const char* home;
+        const char* passwd;
+        const char* expect;
+    } cases[] = {
+        {"/x/data", "/home/a", "/home/p", "/x/data"},
+        {"relative", "/home/a", "/home/p", "/home/a/.local/share"},
+        {nullptr, "/home/a", "/home/p", "/home/a/.local/share"},
+        {nullptr, nullptr, "/home/p", "/home/p/.local/share"},
+        {"", "", "/home/p", "/home/p/.local/share"},
+        {nullptr, nullptr, nullptr, ""},
+        {nullptr, "", "relative", ""},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(plat::dataHomeFolder(c.xdg, c.home, c.passwd), c.expect)
+            << (c.xdg ? c.xdg : "null") << " " << (c.home ? c.home : "null") << " " << (c.passwd ? c.passwd : "null");
+    // As the game asks for it, with HOME unset: the password database's home.
+    std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string savedXdg = xdg ? xdg : "";
+    unsetenv("HOME");
+    unsetenv("XDG_DATA_HOME");
+    std::string got = plat::playerDataFolder("replays");
+    if (!saved.empty()) setenv("HOME", saved.c_str(), 1);
+    if (xdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    std::string pw = plat::passwdHomeFolder();
+    EXPECT_EQ(got, pw.empty() ? std::string() : pw + "/.local/share/Marbelton/Quadrill/replays");
+    EXPECT_EQ(got.rfind("/tmp", 0), std::string::npos);
+}
+
 namespace {
 
 // The key's file as a child process with the given changes to its
@@ -814,6 +850,11 @@ TEST_F(Store, WithNoHomeAtAllNothingIsSaved) {
     bool sharedBefore = exists("/tmp/.config");
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
+    // Opened as root: the build folder may be closed to that user (a clone
+    // under a private temporary folder), and the program is run by its fd.
+    std::string exe = binDir() + "/score_writer";
+    int exeFd = open(exe.c_str(), O_RDONLY);
+    ASSERT_GE(exeFd, 0) << exe;
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], 1);
@@ -821,12 +862,14 @@ TEST_F(Store, WithNoHomeAtAllNothingIsSaved) {
         close(fds[0]);
         unsetenv("HOME");
         unsetenv("XDG_CONFIG_HOME");
-        if (setgid(uid) != 0 || setuid(uid) != 0) _exit(3);
+        if (chdir("/") != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(3);
         alarm(20);
-        std::string exe = binDir() + "/score_writer";
-        execl(exe.c_str(), exe.c_str(), "3", "1000", "1", (char*)nullptr);
+        char* const args[] = {const_cast<char*>("score_writer"), const_cast<char*>("3"), const_cast<char*>("1000"),
+                              const_cast<char*>("1"), nullptr};
+        fexecve(exeFd, args, environ);
         _exit(127);
     }
+    close(exeFd);
     close(fds[1]);
     std::string out;
     char buf[512];

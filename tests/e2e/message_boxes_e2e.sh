@@ -90,7 +90,8 @@ while read -r type action want; do
     # The window has the keyboard: it is the box that must take it.
     timeout -k 2 10 xdotool key "$type"
     box=""
-    for _ in $(seq 100); do box=$(find_box); [ -n "$box" ] && break; sleep 0.05; done
+    # A loaded machine can take seconds to map a box.
+    for _ in $(seq 300); do box=$(find_box); [ -n "$box" ] && break; sleep 0.05; done
     if [ -z "$box" ]; then check "box $type appears for $action" false; continue; fi
     sleep 0.3
     case $action in

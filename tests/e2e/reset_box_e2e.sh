@@ -42,7 +42,8 @@ find_box() {
 }
 wait_box() {   # sets BOX; true when the box is up
     BOX=""
-    for _ in $(seq 100); do BOX=$(find_box); [ -n "$BOX" ] && return 0; sleep 0.05; done
+    # A loaded machine can take seconds to map a box.
+    for _ in $(seq 300); do BOX=$(find_box); [ -n "$BOX" ] && return 0; sleep 0.05; done
     return 1
 }
 box_gone() {

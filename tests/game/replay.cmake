@@ -19,6 +19,7 @@ endif()
 if(TARGET Quadrill)
   add_test(NAME e2e_replay
            COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/replay_e2e.sh ${QUADRILL_BIN_DIR} ${CMAKE_BINARY_DIR}/e2e-replay-artifacts 3)
-  set_tests_properties(e2e_replay PROPERTIES LABELS e2e TIMEOUT 1200)
+  # The longest test by far (three whole games at play speed): started first.
+  set_tests_properties(e2e_replay PROPERTIES LABELS e2e TIMEOUT 1200 COST 10000)
   add_dependencies(game_replay_tests Quadrill)
 endif()
