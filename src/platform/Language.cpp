@@ -96,10 +96,15 @@ void initLanguage(const std::string& dataDir) {
     const char* got = std::setlocale(LC_MESSAGES, "");
     if (!got || std::strcmp(got, "C") == 0 || std::strcmp(got, "POSIX") == 0)
         if (!std::setlocale(LC_MESSAGES, "C.UTF-8")) std::setlocale(LC_MESSAGES, "C.utf8");
-    // Message boxes draw UTF-8 text only under a UTF-8 character type.
+    // Message boxes draw UTF-8 text only under a UTF-8 character type, and
+    // SDL's X11 box sets its locale from the environment: a player with no
+    // locale set (or a plain one) gets C.UTF-8 there too.
     const char* ctype = std::setlocale(LC_CTYPE, "");
-    if (!ctype || !std::strstr(ctype, "UTF-8"))
+    if (!ctype || (!std::strstr(ctype, "UTF-8") && !std::strstr(ctype, "utf8"))) {
         if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
+        const char* all = std::getenv("LC_ALL");
+        if (!isSet(all)) setenv("LC_CTYPE", "C.UTF-8", 1);
+    }
     setenv("LANGUAGE", current.c_str(), 1);
     bindtextdomain(kDomain, dir.c_str());
     bind_textdomain_codeset(kDomain, "UTF-8");

@@ -179,5 +179,14 @@ for tag in de fr; do
         pass "$tag: the reset question is another text ($bw px wide, English $BOX_W_en px)" ||
         fail "$tag: the reset question looks English ($bw px wide, English ${BOX_W_en:-?} px)"
 done
+# The whole German question is in its box: SDL's box is as wide as its text,
+# in a font of 6 pixels a character here, and "Die ganze Bestenliste
+# löschen?" is 3 characters shorter than the English. A box cut at the "ö"
+# (a character type that is not UTF-8) is 7 characters narrower.
+if [ -n "${BOX_W_de:-}" ] && [ -n "${BOX_W_en:-}" ] && [ "$BOX_W_de" -ge $((BOX_W_en - 3 * 6 - 6)) ]; then
+    pass "de: the whole reset question is in its box ($BOX_W_de px)"
+else
+    fail "de: the reset question is cut (${BOX_W_de:-?} px, English ${BOX_W_en:-?} px)"
+fi
 grep -v '^$' "$WORK"/program-*.log >"$ART/lang-program.log" 2>/dev/null
 exit $FAILED
