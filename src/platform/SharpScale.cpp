@@ -28,6 +28,21 @@ SharpAxis makeSharpAxis(int srcLen, int dstLen) {
         a.from[size_t(x)] = int(i);
         a.weight[size_t(x)] = w;
     }
+    // By source pixel: every one starts at least one output pixel (dstLen
+    // >= srcLen), and only the last of its run can hold an edge.
+    a.start.assign(size_t(srcLen), 0);
+    a.whole.assign(size_t(srcLen), 0);
+    a.edge.assign(size_t(srcLen), 0);
+    for (int x = dstLen - 1; x >= 0; x--) {
+        const size_t i = size_t(a.from[size_t(x)]);
+        a.start[i] = x;
+        if (x + 1 == dstLen || a.from[size_t(x) + 1] != int(i)) a.edge[i] = a.weight[size_t(x)];
+    }
+    for (int i = 0; i < srcLen; i++) {
+        const int end = i + 1 < srcLen ? a.start[size_t(i) + 1] : dstLen;
+        a.whole[size_t(i)] = uint16_t(end - a.start[size_t(i)] - (a.edge[size_t(i)] ? 1 : 0));
+        a.longest = std::max<int>(a.longest, a.whole[size_t(i)]);
+    }
     return a;
 }
 
@@ -48,14 +63,48 @@ void sharpSpan(const SharpAxis& a, int s0, int s1, int* d0, int* d1) {
 
 namespace {
 
-// One source row across, output pixels [x0, x1).
-void scaleRow(const uint32_t* row, const SharpAxis& ax, int x0, int x1, uint32_t* out) {
-    const int* from = ax.from.data();
-    const uint16_t* weight = ax.weight.data();
-    for (int x = x0; x < x1; x++) {
-        const uint32_t w = weight[x];
-        const uint32_t p = row[from[x]];
-        out[x - x0] = w ? sharpMix(p, row[from[x] + 1], w) : (p | 0xFF000000u);
+// Source pixels [i0, i1] of one row across, into out (their first output
+// pixel at out[0]; room for 4 * stores pixels past the last). The edge
+// pixels are mixed first, four at a time; then each source pixel is
+// stored as a run of whole pixels by fixed-width stores, which the next
+// run overwrites where they reach past this one's, then its edge pixel.
+void scaleRow(const uint32_t* row, const SharpAxis& ax, int i0, int i1, int stores, uint32_t* edges, uint32_t* out) {
+    const int n = i1 - i0 + 1, S = ax.srcLen;
+    const uint32_t* r = row + i0;
+    const uint16_t* ew = ax.edge.data() + i0;
+    const uint16_t* whole = ax.whole.data() + i0;
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi16(256), opaque = _mm_set1_epi32(int(0xFF000000u));
+    // r[k + 4] is read: it must lie in the row.
+    for (; k + 4 <= n && i0 + k + 4 < S; k += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k + 1));
+        __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ew + k));
+        w = _mm_unpacklo_epi16(w, w);
+        const __m128i wlo = _mm_unpacklo_epi32(w, w), whi = _mm_unpackhi_epi32(w, w);
+        // At most 255 * 256 in a lane, as in sharpMix.
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, z), _mm_sub_epi16(full, wlo)),
+                                   _mm_mullo_epi16(_mm_unpacklo_epi8(q, z), wlo));
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, z), _mm_sub_epi16(full, whi)),
+                                   _mm_mullo_epi16(_mm_unpackhi_epi8(q, z), whi));
+        __m128i e = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(edges + k), _mm_or_si128(e, opaque));
+    }
+#endif
+    for (; k < n; k++) edges[k] = ew[k] ? sharpMix(r[k], r[k + 1], ew[k]) : (r[k] | 0xFF000000u);
+    uint32_t* o = out;
+    for (k = 0; k < n; k++) {
+        const uint32_t p = r[k] | 0xFF000000u;
+#if defined(__SSE2__)
+        const __m128i v = _mm_set1_epi32(int(p));
+        for (int j = 0; j < stores; j++) _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * j), v);
+#else
+        for (int j = 0; j < 4 * stores; j++) o[j] = p;
+#endif
+        o += whole[k];
+        *o = edges[k];   // a whole pixel of the next run when there is no edge
+        o += ew[k] ? 1 : 0;
     }
 }
 
@@ -88,17 +137,24 @@ void sharpScale(const uint32_t* src, const SharpAxis& ax, const SharpAxis& ay, i
     y1 = std::min(y1, ay.dstLen);
     if (x0 >= x1 || y0 >= y1 || ax.srcLen <= 0) return;
     const int n = x1 - x0;
-    // The last two source rows scaled across, by source row.
-    std::vector<uint32_t> buf(size_t(n) * 2);
-    uint32_t* rows[2] = {buf.data(), buf.data() + n};
+    // Rows are scaled by whole source pixels: those of x0 through x1 - 1,
+    // from the first one's first output pixel.
+    const int i0 = ax.from[size_t(x0)], i1 = ax.from[size_t(x1) - 1];
+    const int skip = x0 - ax.start[size_t(i0)];
+    const int stores = std::max(1, (ax.longest + 3) / 4);
+    const size_t len = size_t(ax.start[size_t(i1)] - ax.start[size_t(i0)] + ax.whole[size_t(i1)] + 1 + 4 * stores);
+    // The last two source rows scaled across, by source row, and the edge pixels of one.
+    std::vector<uint32_t> buf(len * 2 + size_t(i1 - i0 + 1));
+    uint32_t* rows[2] = {buf.data(), buf.data() + len};
+    uint32_t* edges = buf.data() + 2 * len;
     int held[2] = {-1, -1};
     auto scaled = [&](int sy) -> const uint32_t* {
         for (int k = 0; k < 2; k++)
-            if (held[k] == sy) return rows[k];
+            if (held[k] == sy) return rows[k] + skip;
         const int k = held[0] < held[1] ? 0 : 1;   // rows go downwards: the upper one goes
-        scaleRow(src + size_t(sy) * size_t(ax.srcLen), ax, x0, x1, rows[k]);
+        scaleRow(src + size_t(sy) * size_t(ax.srcLen), ax, i0, i1, stores, edges, rows[k]);
         held[k] = sy;
-        return rows[k];
+        return rows[k] + skip;
     };
     for (int y = y0; y < y1; y++) {
         uint32_t* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(y) * size_t(dstPitch)) + x0;

@@ -16,6 +16,13 @@ struct SharpAxis {
     int srcLen = 0, dstLen = 0;
     std::vector<int> from;
     std::vector<uint16_t> weight;
+    // The same by source pixel: where its output pixels start, how many of
+    // them are whole copies of it, and the weight of the next source pixel
+    // in the edge pixel after them (0: none, or a share too small to show).
+    std::vector<int> start;
+    std::vector<uint16_t> whole;
+    std::vector<uint16_t> edge;
+    int longest = 0;   // the most whole pixels of one source pixel
 };
 
 // srcLen <= dstLen (enlarging only).
