@@ -33,6 +33,7 @@ SharpAxis makeSharpAxis(int srcLen, int dstLen) {
     a.start.assign(size_t(srcLen), 0);
     a.whole.assign(size_t(srcLen), 0);
     a.edge.assign(size_t(srcLen), 0);
+    a.step.assign(size_t(srcLen), 0);
     for (int x = dstLen - 1; x >= 0; x--) {
         const size_t i = size_t(a.from[size_t(x)]);
         a.start[i] = x;
@@ -40,7 +41,8 @@ SharpAxis makeSharpAxis(int srcLen, int dstLen) {
     }
     for (int i = 0; i < srcLen; i++) {
         const int end = i + 1 < srcLen ? a.start[size_t(i) + 1] : dstLen;
-        a.whole[size_t(i)] = uint16_t(end - a.start[size_t(i)] - (a.edge[size_t(i)] ? 1 : 0));
+        a.step[size_t(i)] = uint16_t(end - a.start[size_t(i)]);
+        a.whole[size_t(i)] = uint16_t(a.step[size_t(i)] - (a.edge[size_t(i)] ? 1 : 0));
         a.longest = std::max<int>(a.longest, a.whole[size_t(i)]);
     }
     return a;
@@ -63,16 +65,31 @@ void sharpSpan(const SharpAxis& a, int s0, int s1, int* d0, int* d1) {
 
 namespace {
 
+// Each of n source pixels as its run of whole pixels, by fixed-width
+// stores which the next run overwrites where they reach past this one's,
+// and its last pixel as its edge pixel (the same pixel when it has none).
+template <int STORES>
+void expand(const uint32_t* r, const uint32_t* edges, const uint16_t* step, int n, uint32_t* o, int stores = STORES) {
+    if (STORES) stores = STORES;
+    for (int k = 0; k < n; k++) {
+#if defined(__SSE2__)
+        const __m128i v = _mm_set1_epi32(int(r[k] | 0xFF000000u));
+        for (int j = 0; j < stores; j++) _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * j), v);
+#else
+        for (int j = 0; j < 4 * stores; j++) o[j] = r[k] | 0xFF000000u;
+#endif
+        o += step[k];
+        o[-1] = edges[k];
+    }
+}
+
 // Source pixels [i0, i1] of one row across, into out (their first output
 // pixel at out[0]; room for 4 * stores pixels past the last). The edge
-// pixels are mixed first, four at a time; then each source pixel is
-// stored as a run of whole pixels by fixed-width stores, which the next
-// run overwrites where they reach past this one's, then its edge pixel.
+// pixels are mixed first, four at a time, then the runs are stored.
 void scaleRow(const uint32_t* row, const SharpAxis& ax, int i0, int i1, int stores, uint32_t* edges, uint32_t* out) {
     const int n = i1 - i0 + 1, S = ax.srcLen;
     const uint32_t* r = row + i0;
     const uint16_t* ew = ax.edge.data() + i0;
-    const uint16_t* whole = ax.whole.data() + i0;
     int k = 0;
 #if defined(__SSE2__)
     const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi16(256), opaque = _mm_set1_epi32(int(0xFF000000u));
@@ -93,19 +110,10 @@ void scaleRow(const uint32_t* row, const SharpAxis& ax, int i0, int i1, int stor
     }
 #endif
     for (; k < n; k++) edges[k] = ew[k] ? sharpMix(r[k], r[k + 1], ew[k]) : (r[k] | 0xFF000000u);
-    uint32_t* o = out;
-    for (k = 0; k < n; k++) {
-        const uint32_t p = r[k] | 0xFF000000u;
-#if defined(__SSE2__)
-        const __m128i v = _mm_set1_epi32(int(p));
-        for (int j = 0; j < stores; j++) _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * j), v);
-#else
-        for (int j = 0; j < 4 * stores; j++) o[j] = p;
-#endif
-        o += whole[k];
-        *o = edges[k];   // a whole pixel of the next run when there is no edge
-        o += ew[k] ? 1 : 0;
-    }
+    const uint16_t* step = ax.step.data() + i0;
+    if (stores == 1) expand<1>(r, edges, step, n, out);
+    else if (stores == 2) expand<2>(r, edges, step, n, out);
+    else expand<0>(r, edges, step, n, out, stores);
 }
 
 // Two scaled rows mixed, n pixels.

@@ -22,6 +22,7 @@ struct SharpAxis {
     std::vector<int> start;
     std::vector<uint16_t> whole;
     std::vector<uint16_t> edge;
+    std::vector<uint16_t> step;   // all its output pixels: whole ones and the edge
     int longest = 0;   // the most whole pixels of one source pixel
 };
 
