@@ -6,6 +6,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUADRILL_SHARP_AVX2 1
+#include <immintrin.h>
+#endif
+#include <atomic>
 
 namespace plat {
 
@@ -65,6 +70,75 @@ void sharpSpan(const SharpAxis& a, int s0, int s1, int* d0, int* d1) {
 
 namespace {
 
+// ---- AVX2: eight pixels at a time where the processor has it; the same
+// arithmetic as the SSE2 code (lane for lane the in-lane unpacks match).
+#if defined(QUADRILL_SHARP_AVX2)
+namespace avx2 {
+
+__attribute__((target("avx2"))) inline __m256i mix8(__m256i p, __m256i q, __m256i wlo, __m256i whi) {
+    const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi16(256);
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, z), _mm256_sub_epi16(full, wlo)),
+                                  _mm256_mullo_epi16(_mm256_unpacklo_epi8(q, z), wlo));
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, z), _mm256_sub_epi16(full, whi)),
+                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(q, z), whi));
+    __m256i r = _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+    return _mm256_or_si256(r, _mm256_set1_epi32(int(0xFF000000u)));
+}
+
+// The edge pixels of r[0..n), as many as go by eights (r[k + 8] must lie
+// below r[left]); returns how many.
+__attribute__((target("avx2"))) int mixEdges(const uint32_t* r, const uint16_t* ew, int n, int left, uint32_t* edges) {
+    int k = 0;
+    for (; k + 8 <= n && k + 8 < left; k += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + k));
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + k + 1));
+        __m256i w = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ew + k)));
+        w = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(edges + k),
+                            mix8(p, q, _mm256_unpacklo_epi32(w, w), _mm256_unpackhi_epi32(w, w)));
+    }
+    return k;
+}
+
+// Two rows mixed by eights; returns how many pixels.
+__attribute__((target("avx2"))) int mixRows(const uint32_t* a, const uint32_t* b, uint32_t w, int n, uint32_t* out) {
+    const __m256i wv = _mm256_set1_epi16(short(w));
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            mix8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), wv, wv));
+    return i;
+}
+
+}  // namespace avx2
+#else
+namespace avx2 {
+int mixEdges(const uint32_t*, const uint16_t*, int, int, uint32_t*) { return 0; }
+int mixRows(const uint32_t*, const uint32_t*, uint32_t, int, uint32_t*) { return 0; }
+}  // namespace avx2
+#endif
+
+std::atomic<int> chosen{int(SharpPath::Auto)};
+
+bool processorHasAvx2() {
+#if defined(QUADRILL_SHARP_AVX2)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+bool useAvx2() {
+    int p = chosen.load(std::memory_order_relaxed);
+    if (p == int(SharpPath::Auto)) {
+        p = int(processorHasAvx2() ? SharpPath::Avx2 : SharpPath::Baseline);
+        chosen.store(p, std::memory_order_relaxed);
+    }
+    return p == int(SharpPath::Avx2);
+}
+
 // Each of n source pixels as its run of whole pixels, by fixed-width
 // stores which the next run overwrites where they reach past this one's,
 // and its last pixel as its edge pixel (the same pixel when it has none).
@@ -90,7 +164,7 @@ void scaleRow(const uint32_t* row, const SharpAxis& ax, int i0, int i1, int stor
     const int n = i1 - i0 + 1, S = ax.srcLen;
     const uint32_t* r = row + i0;
     const uint16_t* ew = ax.edge.data() + i0;
-    int k = 0;
+    int k = useAvx2() ? avx2::mixEdges(r, ew, n, S - i0, edges) : 0;
 #if defined(__SSE2__)
     const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi16(256), opaque = _mm_set1_epi32(int(0xFF000000u));
     // r[k + 4] is read: it must lie in the row.
@@ -118,7 +192,7 @@ void scaleRow(const uint32_t* row, const SharpAxis& ax, int i0, int i1, int stor
 
 // Two scaled rows mixed, n pixels.
 void mixRows(const uint32_t* a, const uint32_t* b, uint32_t w, int n, uint32_t* out) {
-    int i = 0;
+    int i = useAvx2() ? avx2::mixRows(a, b, w, n, out) : 0;
 #if defined(__SSE2__)
     const __m128i z = _mm_setzero_si128(), wv = _mm_set1_epi16(short(w)), vv = _mm_set1_epi16(short(256 - w));
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
@@ -136,6 +210,12 @@ void mixRows(const uint32_t* a, const uint32_t* b, uint32_t w, int n, uint32_t* 
 }
 
 }  // namespace
+
+bool setSharpPath(SharpPath p) {
+    if (p == SharpPath::Avx2 && !processorHasAvx2()) return false;
+    chosen.store(int(p), std::memory_order_relaxed);
+    return true;
+}
 
 void sharpScale(const uint32_t* src, const SharpAxis& ax, const SharpAxis& ay, int x0, int x1, int y0, int y1,
                 uint32_t* dst, int dstPitch) {

@@ -60,8 +60,25 @@ std::vector<uint32_t> noise(int n, unsigned seed) {
 
 constexpr uint32_t SENTINEL = 0x12345678u;
 
+// Every vector path this processor has, each set in turn; Auto again after.
+struct Paths {
+    std::vector<SharpPath> list;
+    Paths() {
+        for (SharpPath p : {SharpPath::Baseline, SharpPath::Avx2})
+            if (setSharpPath(p)) list.push_back(p);
+    }
+    ~Paths() { setSharpPath(SharpPath::Auto); }
+};
+
+const char* nameOf(SharpPath p) { return p == SharpPath::Avx2 ? "avx2" : "baseline"; }
+
 TEST(SharpScale, WholePictureMatchesThePlainStatementAtEveryFactor) {
+    Paths paths;
+    ASSERT_FALSE(paths.list.empty());
+    for (SharpPath path : paths.list)
     for (const Factor& f : factors) {
+        setSharpPath(path);
+        SCOPED_TRACE(nameOf(path));
         const auto src = noise(f.sw * f.sh, unsigned(f.dw * 31 + f.dh));
         const SharpAxis ax = makeSharpAxis(f.sw, f.dw), ay = makeSharpAxis(f.sh, f.dh);
         const int pitch = f.dw + 5;   // a gap after every row that must stay untouched
@@ -86,7 +103,11 @@ TEST(SharpScale, WholePictureMatchesThePlainStatementAtEveryFactor) {
 // there, and nothing written around it.
 TEST(SharpScale, RectanglesDrawExactlyTheirOwnPixels) {
     std::mt19937 rng(7);
+    Paths paths;
+    for (SharpPath path : paths.list)
     for (const Factor& f : factors) {
+        setSharpPath(path);
+        SCOPED_TRACE(nameOf(path));
         const auto src = noise(f.sw * f.sh, unsigned(f.sw + f.dw));
         const SharpAxis ax = makeSharpAxis(f.sw, f.dw), ay = makeSharpAxis(f.sh, f.dh);
         std::vector<uint32_t> whole(size_t(f.dw) * f.dh);
