@@ -145,7 +145,23 @@ bool useAvx2() {
 template <int STORES>
 void expand(const uint32_t* r, const uint32_t* edges, const uint16_t* step, int n, uint32_t* o, int stores = STORES) {
     if (STORES) stores = STORES;
-    for (int k = 0; k < n; k++) {
+    int k = 0;
+#if defined(__SSE2__)
+    if (STORES == 1) {
+        // Two source pixels a load.
+        const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+        for (; k + 2 <= n; k += 2) {
+            const __m128i pp = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + k)), opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi32(pp, 0x00));
+            o += step[k];
+            o[-1] = edges[k];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi32(pp, 0x55));
+            o += step[k + 1];
+            o[-1] = edges[k + 1];
+        }
+    }
+#endif
+    for (; k < n; k++) {
 #if defined(__SSE2__)
         const __m128i v = _mm_set1_epi32(int(r[k] | 0xFF000000u));
         for (int j = 0; j < stores; j++) _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * j), v);
