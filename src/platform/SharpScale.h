@@ -16,6 +16,14 @@ struct SharpAxis {
     int srcLen = 0, dstLen = 0;
     std::vector<int> from;
     std::vector<uint16_t> weight;
+    // The same by source pixel: where its output pixels start, how many of
+    // them are whole copies of it, and the weight of the next source pixel
+    // in the edge pixel after them (0: none, or a share too small to show).
+    std::vector<int> start;
+    std::vector<uint16_t> whole;
+    std::vector<uint16_t> edge;
+    std::vector<uint16_t> step;   // all its output pixels: whole ones and the edge
+    int longest = 0;   // the most whole pixels of one source pixel
 };
 
 // srcLen <= dstLen (enlarging only).
@@ -39,5 +47,11 @@ inline uint32_t sharpMix(uint32_t p, uint32_t q, uint32_t w) {
 // across first, then blended down; the result is opaque.
 void sharpScale(const uint32_t* src, const SharpAxis& ax, const SharpAxis& ay, int x0, int x1, int y0, int y1,
                 uint32_t* dst, int dstPitch);
+
+// The vector code the scaler runs: chosen by the processor (Auto), or for
+// tests the x86-64 baseline (SSE2; plain code elsewhere) or AVX2. False
+// when the processor lacks it. The pixels are the same on every path.
+enum class SharpPath { Auto, Baseline, Avx2 };
+bool setSharpPath(SharpPath p);
 
 }  // namespace plat

@@ -14,6 +14,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plat {
 namespace wm {
 
@@ -106,29 +110,52 @@ void drawWithRenderer(Window* t) {
     SDL_RenderPresent(t->renderer);
 }
 
+// One framebuffer row of w pixels, each k times across, opaque whatever
+// the drawing left in the top byte: at memory speed, four pixels a store.
+void widenRow(const uint32_t* src, int w, int k, uint32_t* d) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    auto load = [&](int i) { return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), opaque); };
+    auto put = [](uint32_t* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); };
+    if (k == 1) {
+        for (; x + 4 <= w; x += 4) put(d + x, load(x));
+    } else if (k == 2) {
+        for (; x + 4 <= w; x += 4) {
+            const __m128i p = load(x);
+            put(d + 2 * x, _mm_unpacklo_epi32(p, p));
+            put(d + 2 * x + 4, _mm_unpackhi_epi32(p, p));
+        }
+    } else if (k == 3) {
+        for (; x + 4 <= w; x += 4) {
+            const __m128i p = load(x);
+            put(d + 3 * x, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0)));
+            put(d + 3 * x + 4, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1)));
+            put(d + 3 * x + 8, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
+        }
+    } else {
+        // Whole stores of a splatted pixel; the last pixel's tail goes one by one.
+        for (; x + 1 < w; ++x) {
+            const __m128i p = _mm_set1_epi32(int(src[x] | 0xFF000000u));
+            for (int i = 0; i < k; i += 4) put(d + size_t(x) * k + i, p);   // the next pixel's stores overwrite the overshoot
+        }
+    }
+#endif
+    for (; x < w; ++x) {
+        const uint32_t p = src[x] | 0xFF000000u;
+        for (int i = 0; i < k; ++i) d[size_t(x) * k + i] = p;
+    }
+}
+
 // Client rectangle r of the framebuffer, each pixel k x k, to (dx, dy) of
-// the surface; opaque whatever the drawing left in the top byte.
+// the surface: one row widened, then copied to the rows below it.
 void copyScaled(const Framebuffer& fb, const Rect& r, int k, SDL_Surface* s, int dx, int dy) {
     const int w = r.width();
     for (int y = r.top; y < r.bottom; ++y) {
         const uint32_t* src = &fb.pixels[size_t(y) * fb.width + r.left];
         auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
                                                   size_t(dy + (y - r.top) * k) * s->pitch) + dx;
-        if (k == 1) {
-            for (int x = 0; x < w; ++x) first[x] = src[x] | 0xFF000000u;
-            continue;
-        }
-        uint32_t* d = first;
-        if (k == 2) {
-            for (int x = 0; x < w; ++x, d += 2) d[0] = d[1] = src[x] | 0xFF000000u;
-        } else if (k == 3) {
-            for (int x = 0; x < w; ++x, d += 3) d[0] = d[1] = d[2] = src[x] | 0xFF000000u;
-        } else {
-            for (int x = 0; x < w; ++x) {
-                uint32_t p = src[x] | 0xFF000000u;
-                for (int i = 0; i < k; ++i) *d++ = p;
-            }
-        }
+        widenRow(src, w, k, first);
         for (int i = 1; i < k; ++i)
             std::memcpy(reinterpret_cast<uint8_t*>(first) + size_t(i) * s->pitch, first, size_t(w) * k * 4);
     }

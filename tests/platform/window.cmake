@@ -43,3 +43,8 @@ set_tests_properties(e2e_message_boxes PROPERTIES LABELS e2e TIMEOUT 180)
 quadrill_test(pad_test LABEL unit
   SOURCES pad_test.cpp
   DEPS quadrill_platform)
+
+# The sharp scaler against a plain per-pixel reference at many factors.
+quadrill_test(sharp_scale_test LABEL unit
+  SOURCES sharp_scale_test.cpp
+  DEPS quadrill_platform)

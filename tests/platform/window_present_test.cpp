@@ -97,6 +97,28 @@ TEST_F(WindowPresent, WholeFactorsAreSharpCopiesOfEveryPixel) {
     }
 }
 
+// Larger whole factors, where each pixel goes out in whole stores, and
+// rectangles of odd widths redrawn on their own at each.
+TEST_F(WindowPresent, LargerWholeFactorsCopyEveryPixelAndEveryRectangle) {
+    for (int k : {4, 5, 7}) {
+        view(64 * k, 48 * k);
+        fill(w, Rect{3, 5, 10, 9}, GREEN);   // 7 wide, the tail of a row
+        fill(w, Rect{61, 40, 64, 47}, RED);  // to the right edge
+        pumpFor(30);
+        std::vector<uint32_t> fb(64 * 48);
+        ASSERT_TRUE(readWindowPixels(w, nullptr, nullptr, fb.data(), int(fb.size())));
+        Shot s = grab(w);
+        ASSERT_EQ(s.w, 64 * k);
+        int wrong = 0;
+        for (int y = 0; y < s.h; ++y)
+            for (int x = 0; x < s.w; ++x) wrong += s.at(x, y) != client(fb, 64, x / k, y / k);
+        EXPECT_EQ(wrong, 0) << "scale " << k;
+        fill(w, Rect{3, 5, 10, 9}, WHITE);
+        fill(w, Rect{61, 40, 64, 47}, WHITE);
+        pumpFor(30);
+    }
+}
+
 // Axis mapping of the sharp scaling: output pixel x starts in source pixel
 // *i; *w (0..256) is the share of it the next source pixel covers.
 void sharpAt(int S, int D, int x, int* i, int* w) {
