@@ -51,10 +51,10 @@ const char kUsage[] = N_("Usage: quadrill [--help | --version | FILE.qrp | --rep
 
 void printHelp() {
     std::printf("%s", plat::tr(kUsage));
-    // TRANSLATORS: quadrill --help, on a terminal of 80 columns: keep the
-    // lines under 80 characters, the options and key names as the game
-    // shows them, and the %s (the data folder).
     std::printf(plat::tr(
+        // TRANSLATORS: quadrill --help, on a terminal of 80 columns: lines of
+        // at most 80 characters, the options, FILE and the key names as the
+        // game shows them, and the %s (the data folder).
         "Marbelton Quadrill: a block-clearing puzzle game. Click a group of three or\n"
         "more touching blocks of one colour to clear it before the stack reaches the top.\n"
         "\n"

@@ -102,8 +102,14 @@ void DailySprite::showRecord(const DailyRecord& r, int today) {
 }
 
 void DailySprite::showCopied(bool ok) {
-    // TRANSLATORS: daily panel's status line after COPY (at most 300 px).
-    status = ok ? str(plat::tr("Copied to the clipboard")) : str(plat::tr("The clipboard is not available"));
+    if (ok) {
+        // TRANSLATORS: daily panel's status line after COPY (at most 300 px).
+        status = str(plat::tr("Copied to the clipboard"));
+    } else {
+        // TRANSLATORS: daily panel's status line when COPY could not copy
+        // (at most 300 px).
+        status = str(plat::tr("The clipboard is not available"));
+    }
     statusGood = ok;
     layout();
 }

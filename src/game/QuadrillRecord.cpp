@@ -363,6 +363,8 @@ void QuadrillCanvas::finishWatching() {
             static_cast<TextSprite*>(t)->setText(line);
             t->setVisible(true);
         }
+        // TRANSLATORS: the end of "the replay does not match", on the
+        // label's third line (about 200 px).
         setWatchNote(plat::toLatin1(plat::tr("this version of the game")).c_str(), nullptr);
     }
 }
