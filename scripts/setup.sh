@@ -15,6 +15,7 @@ PACKAGES=(
   xfonts-base x11-utils fonts-dejavu-core
   desktop-file-utils appstream lintian dpkg-dev file unzip man-db
   shared-mime-info xdg-utils libfile-mimeinfo-perl
+  gettext
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "lang/Geometry.h"
 #include "lang/Streams.h"
 #include "platform/Files.h"
+#include "platform/Language.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Startup.h"
@@ -44,11 +45,16 @@ void messageBoxReporter(const char* text, const char* caption) {
     plat::messageBox(nullptr, text, caption, plat::MB_OK | plat::MB_ICONERROR);
 }
 
-const char kUsage[] = "Usage: quadrill [--help | --version | FILE.qrp | --replay FILE]\n";
+// TRANSLATORS: the first line of --help and of a wrong command line; keep
+// "quadrill", the options and FILE.qrp as they are.
+const char kUsage[] = N_("Usage: quadrill [--help | --version | FILE.qrp | --replay FILE]\n");
 
 void printHelp() {
-    std::printf("%s", kUsage);
-    std::printf(
+    std::printf("%s", plat::tr(kUsage));
+    std::printf(plat::tr(
+        // TRANSLATORS: quadrill --help, on a terminal of 80 columns: lines of
+        // at most 80 characters, the options, FILE and the key names as the
+        // game shows them, and the %s (the data folder).
         "Marbelton Quadrill: a block-clearing puzzle game. Click a group of three or\n"
         "more touching blocks of one colour to clear it before the stack reaches the top.\n"
         "\n"
@@ -73,7 +79,7 @@ void printHelp() {
         "~/.config/Marbelton/Quadrill). Replays of the ten best games and of the last\n"
         "one: $XDG_DATA_HOME/Marbelton/Quadrill/replays (default ~/.local/share/...).\n"
         "Data: %s\n"
-        "See quadrill(6).\n",
+        "See quadrill(6).\n"),
         plat::dataDirectory().c_str());
 }
 
@@ -117,18 +123,24 @@ int handleArguments(int argc, char** argv) {
     }
     // One option at most: name the first argument that does not fit.
     const char* bad = isOption(a) ? argv[2] : a;
-    std::fprintf(stderr, "quadrill: unexpected argument '%s'\n%sTry 'quadrill --help' for more.\n", bad, kUsage);
+    // TRANSLATORS: a wrong command line; %s is the argument, then the usage line.
+    std::fprintf(stderr, plat::tr("quadrill: unexpected argument '%s'\n%sTry 'quadrill --help' for more.\n"), bad,
+                 plat::tr(kUsage));
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is said: --help speaks the player's language too.
+    plat::initLanguage(plat::dataDirectory());
     int status = handleArguments(argc, argv);
     if (status >= 0) return status;
     std::string why;
     if (!plat::openDisplay(&why)) {
-        std::fprintf(stderr, "cannot open a window: %s\n", why.c_str());
+        // TRANSLATORS: on standard error when there is no display; %s is the
+        // reason, in English, from the video system.
+        std::fprintf(stderr, plat::tr("cannot open a window: %s\n"), why.c_str());
         return 1;
     }
 

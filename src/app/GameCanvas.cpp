@@ -10,6 +10,7 @@
 #include "lang/Exception.h"
 #include "lang/StreamTokenizer.h"
 #include "lang/Streams.h"
+#include "platform/Language.h"
 #include "platform/MessageBox.h"
 #include "sprite/Sprite.h"
 
@@ -330,6 +331,18 @@ void GameCanvas::readStrings(lang::StreamTokenizer* t, lang::StringArray& list) 
     }
 }
 
+// The asset list's texts are English, the catalogue gives the player's
+// language. Text 0 is an address, never a text to translate.
+void GameCanvas::translateTexts() {
+    for (int i = 1; i < textList.length(); i++) {
+        String* s = textList.get(i);
+        if (!s || s->length() == 0) continue;
+        std::string english = plat::fromLatin1(s->text());
+        std::string shown = plat::toLatin1(plat::tr(english.c_str()));
+        if (shown != s->text()) *s = String(shown.c_str());
+    }
+}
+
 void GameCanvas::loadAssetList(const String& dir) {
     assetsSet = false;
     Ref<lang::InputStream> in;
@@ -350,6 +363,7 @@ void GameCanvas::loadAssetList(const String& dir) {
                             ? clampedNumber(t->tokenNumber, kMaxLayoutValue)
                             : 0;
         readStrings(t.get(), textList);
+        translateTexts();
     } catch (lang::Exception* e) {
         String text = e->toString();
         std::fprintf(stderr, "quadrill: the asset list %s was rejected: %s\n", listName.text(), text.text());

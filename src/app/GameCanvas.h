@@ -147,6 +147,7 @@ protected:
 private:
     void releaseStrings(lang::StringArray& list);
     void readStrings(lang::StreamTokenizer* t, lang::StringArray& list);
+    void translateTexts();
     // The dirty area is the whole canvas (after invalidate(null)) until painted.
     bool wholeDirty;
 };

@@ -14,6 +14,7 @@
 #include "lang/Streams.h"
 #include "lang/Vector.h"
 #include "platform/Display.h"
+#include "platform/Language.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/ResourceLibrary.h"
@@ -21,6 +22,7 @@
 #include "platform/Window.h"
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -225,12 +227,25 @@ void LoaderFrame::loadingFinished() {
 
 // ---- loading (loader thread)
 
+String LoaderFrame::languageCopy(const String& name, const String& dir) {
+    const std::string& language = plat::currentLanguage();
+    if (language.empty() || name.length() == 0) return String();
+    const char* file = name.text();
+    if (*file == '+') file++;
+    String copy(("locale/" + language + "/" + file).c_str());
+    if (!isInsideName(copy)) return String();
+    std::ifstream probe(lang::FileInputStream::joinPath(copy, dir).text(), std::ios::binary);
+    return probe ? copy : String();
+}
+
 Image* LoaderFrame::makeImage(const String& name) {
     if (!lang::isResourceName(name) && !isInsideName(name)) {
         report(name, kOutside);
         return new Image(String(""));
     }
-    String path = lang::assetPath(name, directory);
+    // Pictures with text come in the player's language where it has them.
+    String copy = languageCopy(name, directory);
+    String path = lang::assetPath(copy.length() ? copy : name, directory);
     Image* img = new Image(path);
     if (!img->hasBitmap()) report(shownName(path), isPresent(path) ? "damaged: not a readable picture" : "missing");
     return img;
@@ -255,10 +270,12 @@ void LoaderFrame::loadArchive(const String& name, lang::Vector* list) {
         report(name, kOutside);
         return;
     }
-    String path = lang::FileInputStream::joinPath(name, directory);
+    String copy = languageCopy(name, directory);
+    const String& file = copy.length() ? copy : name;
+    String path = lang::FileInputStream::joinPath(file, directory);
     Ref<lang::FileInputStream> in;
     try {
-        in = lang::newRef<lang::FileInputStream>(name, directory);
+        in = lang::newRef<lang::FileInputStream>(file, directory);
     } catch (lang::Exception* e) {
         e->release();
         report(path, "missing");
@@ -454,8 +471,12 @@ bool LoaderFrame::canLoadData(std::string* why) {
         return true;
     }
     if (why)
-        *why = "Quadrill cannot start: its data cannot be loaded.\n\n" + plat::lastLibraryError() +
-               "\nData folder: " + plat::dataDirectory() + "\n\nPlease reinstall Quadrill.";
+        // TRANSLATORS: a message box when the data cannot be loaded: the
+        // first %s is the reason (English, from the system), the second the
+        // data folder.
+        *why = plat::formatText(plat::tr("Quadrill cannot start: its data cannot be loaded.\n\n%s\nData folder: %s\n\n"
+                               "Please reinstall Quadrill."),
+                      plat::lastLibraryError().c_str(), plat::dataDirectory().c_str());
     return false;
 }
 
@@ -470,9 +491,12 @@ void LoaderFrame::checkDataFiles() {
         return;
     }
     if (problems.empty()) return;
-    std::string text = "Some of Quadrill's files are damaged or missing:\n\n";
+    // TRANSLATORS: the damaged-data message box: this line, then the files
+    // and what is wrong with each, then the next text.
+    std::string text = std::string(plat::tr("Some of Quadrill's files are damaged or missing:")) + "\n\n";
     for (const manifest::Problem& p : problems) text += "    " + p.name + ": " + p.why + "\n";
-    text += "\nPlease reinstall Quadrill. The game will now try to run without them.";
+    // TRANSLATORS: the end of the damaged-data message box.
+    text += std::string("\n") + plat::tr("Please reinstall Quadrill. The game will now try to run without them.");
     plat::messageBox(hwnd, text.c_str(), "Quadrill", plat::MB_OK);
 }
 

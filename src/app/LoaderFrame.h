@@ -57,6 +57,9 @@ public:
                             const std::function<bool()>& stop = nullptr, std::string* fault = nullptr);
     // False for an absolute name or one with a ".." component.
     static bool isInsideName(const lang::String& name);
+    // The player's language's own copy of a picture (locale/LL/FILE in the
+    // data folder dir), or an empty name where it has none.
+    static lang::String languageCopy(const lang::String& name, const lang::String& dir);
 
     // The loader.
     void run() override;

@@ -55,6 +55,20 @@ bool readFile(const std::string& path, std::string* out) {
     return !f.bad();
 }
 
+// A relative name of plain components: no "..", ".", empty or absolute part.
+bool isInside(const std::string& name) {
+    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos) return false;
+    size_t at = 0;
+    while (at <= name.size()) {
+        size_t end = name.find('/', at);
+        if (end == std::string::npos) end = name.size();
+        std::string part = name.substr(at, end - at);
+        if (part.empty() || part == "." || part == "..") return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string sha256(const unsigned char* data, size_t size) {
@@ -94,8 +108,9 @@ bool check(const std::string& dir, std::vector<Problem>* problems) {
         if (t2 == std::string::npos) continue;
         std::string name = line.substr(0, t1);
         std::string size = line.substr(t1 + 1, t2 - t1 - 1), hash = line.substr(t2 + 1);
-        // Names of the data folder itself, never paths elsewhere.
-        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") continue;
+        // Names inside the data folder (a language's files lie in
+        // locale/LL/), never paths elsewhere.
+        if (!isInside(name)) continue;
         std::string bytes;
         if (!readFile(dir + "/" + name, &bytes)) {
             problems->push_back({name, "missing"});

@@ -5,7 +5,9 @@
 #include "gfx/Graphics.h"
 #include "gfx/Image.h"
 #include "lang/Geometry.h"
+#include "lang/Streams.h"
 #include "platform/Cursor.h"
+#include "platform/Process.h"
 #include "platform/Window.h"
 
 #include <cstdio>
@@ -88,8 +90,12 @@ void MyFrame::setIcons() {
 bool MyFrame::create(Component* parent, Rectangle* r) {
     Frame::create(parent, r);
     logoY = LOGO_START;
-    logo = lang::newRef<Image>(lang::String("+logo"));
-    partner = lang::newRef<Image>(lang::String("+partner"));
+    // The loading screen's words in the player's language where it has them.
+    lang::String dir(plat::dataDirectory().c_str());
+    lang::String logoCopy = languageCopy(lang::String("logo.png"), dir);
+    lang::String partnerCopy = languageCopy(lang::String("partner.png"), dir);
+    logo = lang::newRef<Image>(logoCopy.length() ? lang::assetPath(logoCopy, dir) : lang::String("+logo"));
+    partner = lang::newRef<Image>(partnerCopy.length() ? lang::assetPath(partnerCopy, dir) : lang::String("+partner"));
     screenImage = lang::newRef<Image>(WIDTH, HEIGHT);
     if (!hwnd) {
         // Nobody could ever close a program without a window: end at once.

@@ -3,6 +3,7 @@
 #include "game/DailyRecord.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
+#include "platform/Language.h"
 #include "sprite/TextSprite.h"
 
 #include <algorithm>
@@ -57,21 +58,31 @@ void DailySprite::setBackgroundPicture(Sprite* picture) { backgroundPicture.rese
 
 String DailySprite::lineText(int i) const { return i >= 0 && i < 6 ? lines[i] : String(); }
 
-static String str(const std::string& s) { return String(s.c_str()); }
+static String str(const std::string& s) { return String(plat::toLatin1(s).c_str()); }
 
 void DailySprite::showRecord(const DailyRecord& r, int today) {
     const DailyDay* d = r.find(today);
     lines[0] = str(DailyRecord::dateText(today) + " (UTC)");
     if (d) {
-        lines[1] = str("First try: " + DailyRecord::groupDigits(d->firstScore) + ", level " + std::to_string(d->firstLevel));
-        lines[2] = str("Best: " + DailyRecord::groupDigits(d->bestScore) + ", level " + std::to_string(d->bestLevel) +
-                       (d->games == 1 ? std::string(" (1 game)") : " (" + std::to_string(d->games) + " games)"));
+        // TRANSLATORS: daily panel, a line of 12 px on the board (at most 300
+        // px); %s is the score with its thousands commas, %d the level.
+        lines[1] = str(plat::formatText(plat::tr("First try: %s, level %d"),
+                                        DailyRecord::groupDigits(d->firstScore).c_str(), d->firstLevel));
+        // TRANSLATORS: daily panel, as above; the last %d counts the games.
+        lines[2] = str(plat::formatText(plat::trn("Best: %s, level %d (%d game)", "Best: %s, level %d (%d games)",
+                                        (unsigned long)d->games),
+                              DailyRecord::groupDigits(d->bestScore).c_str(), d->bestLevel, d->games));
     } else {
-        lines[1] = str("Not played today yet");
-        lines[2] = str("Everyone gets the same board today");
+        // TRANSLATORS: daily panel, a line of 12 px (at most 300 px).
+        lines[1] = str(plat::tr("Not played today yet"));
+        // TRANSLATORS: daily panel, a line of 12 px (at most 300 px).
+        lines[2] = str(plat::tr("Everyone gets the same board today"));
     }
     int cur = r.currentStreak(today), best = r.bestStreak();
-    lines[3] = str("Streak: " + std::to_string(cur) + (cur == 1 ? " day" : " days") + ", best " + std::to_string(best));
+    // TRANSLATORS: daily panel (at most 300 px): the days played in a row
+    // now, then the longest run.
+    lines[3] = str(plat::formatText(plat::trn("Streak: %d day, best %d", "Streak: %d days, best %d", (unsigned long)cur), cur,
+                          best));
     lines[4] = str(DailyRecord::dateText(today - (CHART_DAYS - 1)).substr(5));
     lines[5] = str(DailyRecord::dateText(today).substr(5));
     int top = 0;
@@ -83,13 +94,22 @@ void DailySprite::showRecord(const DailyRecord& r, int today) {
         bars[i] = !e ? 0 : top <= 0 ? 3 : std::max(3, int((long long)e->bestScore * BAR_MAX / top));
     }
     barToday = CHART_DAYS - 1;
-    status = d ? String("Press C or COPY to share your first try") : String();
+    // TRANSLATORS: daily panel's status line (at most 300 px); C is the key,
+    // COPY the button's label as that button shows it.
+    status = d ? str(plat::tr("Press C or COPY to share your first try")) : String();
     statusGood = true;
     layout();
 }
 
 void DailySprite::showCopied(bool ok) {
-    status = ok ? String("Copied to the clipboard") : String("The clipboard is not available");
+    if (ok) {
+        // TRANSLATORS: daily panel's status line after COPY (at most 300 px).
+        status = str(plat::tr("Copied to the clipboard"));
+    } else {
+        // TRANSLATORS: daily panel's status line when COPY could not copy
+        // (at most 300 px).
+        status = str(plat::tr("The clipboard is not available"));
+    }
     statusGood = ok;
     layout();
 }

@@ -6,6 +6,7 @@
 #include "gfx/Font.h"
 #include "gfx/Frame.h"
 #include "gfx/Image.h"
+#include "platform/Language.h"
 #include "platform/MessageBox.h"
 #include "sprite/ButtonSprite.h"
 #include "sprite/NumberSprite.h"
@@ -216,7 +217,7 @@ void HighScoreSprite::offerScore(int level, int score) {
     if (!hintText) {
         hintText = lang::Ref<TextSprite>::adopt(new TextSprite(entryFont.get(), &lang::yellow, &lang::black, false, false));
         hintText->alignment = TextSprite::CENTER;
-        hintText->setText(padHint());
+        hintText->setText(String(plat::toLatin1(plat::tr(padHint())).c_str()));
     }
     hintText->setLocation(w / 2, caretY + bigHeight + eh);
     add(caretMark.get());
@@ -271,7 +272,9 @@ void HighScoreSprite::keyDown(Event* e) {
     placeCaret();
 }
 
-const char* HighScoreSprite::padHint() { return "Up/Down: letter   Left/Right: move   A: done"; }
+// TRANSLATORS: under the name entry while a pad types it (14 px, centred on
+// the board: at most 330 px); Up, Down, Left, Right and A are the pad's.
+const char* HighScoreSprite::padHint() { return N_("Up/Down: letter   Left/Right: move   A: done"); }
 
 const char* HighScoreSprite::padLetters() { return " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._"; }
 
@@ -333,7 +336,9 @@ void HighScoreSprite::placeCaret() {
 bool HighScoreSprite::confirmReset(const String& question) {
     plat::Hwnd owner = ownerFrame ? ownerFrame->getHwnd() : nullptr;
     // No is the default: a stray Return must not wipe the table.
-    return plat::messageBox(owner, question.text(), "Quadrill", plat::MB_YESNO | plat::MB_DEFBUTTON2) == plat::IDYES;
+    // The game's texts are Latin-1, the box's UTF-8.
+    std::string text = plat::fromLatin1(question.text());
+    return plat::messageBox(owner, text.c_str(), "Quadrill", plat::MB_YESNO | plat::MB_DEFBUTTON2) == plat::IDYES;
 }
 
 int HighScoreSprite::mouseDown(Event* e) {

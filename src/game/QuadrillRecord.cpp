@@ -8,6 +8,7 @@
 #include "app/User.h"
 #include "gfx/Event.h"
 #include "platform/Files.h"
+#include "platform/Language.h"
 #include "platform/Messages.h"
 #include "sprite/Sprite.h"
 #include "sprite/TextSprite.h"
@@ -217,7 +218,9 @@ void QuadrillCanvas::setWatchText() {
     line += points;
     line += "   ";
     line += watchSpeed;
-    line += watchPaused ? "x  (paused)" : "x";
+    // TRANSLATORS: after the replay's speed (1x, 2x...) on the replay label
+    // while it is paused; the label's second line has about 200 px.
+    line += watchPaused ? plat::toLatin1(plat::tr("x  (paused)")).c_str() : "x";
     static_cast<TextSprite*>(s)->setText(line);
 }
 
@@ -267,7 +270,10 @@ bool QuadrillCanvas::watchFile(const std::string& path) {
         std::fprintf(stderr, "quadrill: %s: %s\n", path.c_str(), why.c_str());
         if (Sprite* l = getSprite(S_REPLAY_LABEL)) l->setVisible(true);
         if (Sprite* t = getSprite(S_REPLAY_TEXT)) {
-            static_cast<TextSprite*>(t)->setText("this replay cannot be played:");
+            // TRANSLATORS: the replay label's second line (about 200 px); the
+            // reason follows below it, in English.
+            String line(plat::toLatin1(plat::tr("this replay cannot be played:")).c_str());
+            static_cast<TextSprite*>(t)->setText(line);
             t->setVisible(true);
         }
         setWatchNote(why.c_str(), nullptr);
@@ -351,10 +357,15 @@ void QuadrillCanvas::finishWatching() {
         std::fprintf(stderr, "quadrill: %s\n", kNoMatch);
         if (Sprite* l = getSprite(S_REPLAY_LABEL)) l->setVisible(true);
         if (Sprite* t = getSprite(S_REPLAY_TEXT)) {
-            static_cast<TextSprite*>(t)->setText("the replay does not match");
+            // TRANSLATORS: the replay label's second and third lines (about
+            // 200 px each): one sentence in two parts.
+            String line(plat::toLatin1(plat::tr("the replay does not match")).c_str());
+            static_cast<TextSprite*>(t)->setText(line);
             t->setVisible(true);
         }
-        setWatchNote("this version of the game", nullptr);
+        // TRANSLATORS: the end of "the replay does not match", on the
+        // label's third line (about 200 px).
+        setWatchNote(plat::toLatin1(plat::tr("this version of the game")).c_str(), nullptr);
     }
 }
 

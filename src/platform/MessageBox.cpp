@@ -2,6 +2,7 @@
 #include "platform/MessageBox.h"
 
 #include "platform/Input.h"
+#include "platform/Language.h"
 #include "platform/Sync.h"
 #include "platform/Window.h"
 #include "platform/WindowInternal.h"
@@ -60,18 +61,28 @@ struct BoxButtons {
     int onClose;    // Escape, the close button or the window manager
 };
 
+// TRANSLATORS: a button of the game's message boxes: one short word.
+const char kOk[] = N_("OK");
+// TRANSLATORS: a button of the game's message boxes: one short word.
+const char kCancel[] = N_("Cancel");
+// TRANSLATORS: a button of the game's message boxes (the answer to a
+// question such as the reset of the score table): one short word.
+const char kYes[] = N_("Yes");
+// TRANSLATORS: a button of the game's message boxes: one short word.
+const char kNo[] = N_("No");
+
 BoxButtons buttonsFor(uint32_t type) {
     BoxButtons s{};
     switch (type & 0xF) {
     case MB_OKCANCEL:
-        s = BoxButtons{{IDOK, IDCANCEL}, {"OK", "Cancel"}, 2, 0, IDCANCEL};
+        s = BoxButtons{{IDOK, IDCANCEL}, {tr(kOk), tr(kCancel)}, 2, 0, IDCANCEL};
         break;
     case MB_YESNO:
         // Backing out of a question never says yes to it.
-        s = BoxButtons{{IDYES, IDNO}, {"Yes", "No"}, 2, 0, IDNO};
+        s = BoxButtons{{IDYES, IDNO}, {tr(kYes), tr(kNo)}, 2, 0, IDNO};
         break;
     default:
-        s = BoxButtons{{IDOK, 0}, {"OK", nullptr}, 1, 0, IDOK};
+        s = BoxButtons{{IDOK, 0}, {tr(kOk), nullptr}, 1, 0, IDOK};
         break;
     }
     if ((type & MB_DEFBUTTON2) && s.count > 1) s.def = 1;

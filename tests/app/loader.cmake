@@ -18,3 +18,12 @@ quadrill_test(app_shipped_assets_tests LABEL integration
 if(TARGET quadrill_assets)
   add_dependencies(app_shipped_assets_tests quadrill_assets)
 endif()
+
+# A language's catalogue and pictures, and English where it lacks them.
+quadrill_test(app_language_files_tests LABEL integration
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/language_files_test.cpp
+  DEPS quadrill_app
+  ENV SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy)
+if(TARGET quadrill_assets)
+  add_dependencies(app_language_files_tests quadrill_assets)
+endif()

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "scratch_dir.h"
 
@@ -66,22 +67,32 @@ TEST(Manifest, DamagedCutAndMissingFilesAreNamed) {
     for (auto& nv : {std::make_pair("a.bin", a), std::make_pair("b.png", b), std::make_pair("c.jpg", c),
                      std::make_pair("d.wav", d)})
         m += std::string(nv.first) + "\t" + std::to_string(nv.second.size()) + "\t" + hashOf(nv.second) + "\n";
-    m += "../outside\t1\t00\nbroken line\n";
+    // A language's files are named by their path in the data folder.
+    std::string e = "german picture";
+    m += "locale/de/e.png\t" + std::to_string(e.size()) + "\t" + hashOf(e) + "\n";
+    m += "locale/fr/f.png\t1\t" + hashOf("f") + "\n";
+    m += "../outside\t1\t00\nbroken line\n/etc/passwd\t1\t00\nlocale/../x\t1\t00\nlocale//x\t1\t00\n"
+         "./x\t1\t00\n";
     writeText(dir + "/" + manifest::FILE_NAME, m);
     writeText(dir + "/a.bin", a);
+    ASSERT_EQ(mkdir((dir + "/locale").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/locale/de").c_str(), 0755), 0);
+    writeText(dir + "/locale/de/e.png", e);
     writeText(dir + "/b.png", b.substr(0, 100));    // cut short
     std::string c2 = c;
     c2[2] ^= 1;
     writeText(dir + "/c.jpg", c2);                   // one bit changed
     std::vector<manifest::Problem> problems;
     ASSERT_TRUE(manifest::check(dir, &problems));
-    ASSERT_EQ(problems.size(), 3u);
+    ASSERT_EQ(problems.size(), 4u);
     EXPECT_EQ(problems[0].name, "b.png");
     EXPECT_EQ(problems[0].why, "damaged (100 bytes, 300 expected)");
     EXPECT_EQ(problems[1].name, "c.jpg");
     EXPECT_EQ(problems[1].why, "damaged (its contents differ)");
     EXPECT_EQ(problems[2].name, "d.wav");
     EXPECT_EQ(problems[2].why, "missing");
+    EXPECT_EQ(problems[3].name, "locale/fr/f.png");
+    EXPECT_EQ(problems[3].why, "missing");
 
     // At start the loader shows them in one box (under the dummy driver the
     // box's text goes to standard error) and goes on loading.

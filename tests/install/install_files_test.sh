@@ -40,12 +40,17 @@ done
 # but the programs), byte for byte, and nothing else.
 want=$(cd "$BUILD/bin" && for f in *; do
     [ -f "$f" ] && [ "$(head -c4 "$f" | od -An -tx1 | tr -d ' ')" != 7f454c46 ] && echo "$f"
+    [ "$f" = locale ] && [ -d "$f" ] && echo "$f"
 done | sort)
 have=$(cd "$ROOT/share/quadrill" && ls | sort)
 [ -n "$want" ] && [ "$want" = "$have" ] && pass "data folder: $(echo $have)" ||
     fail "data folder differs: wanted [$(echo $want)] have [$(echo $have)]"
 for f in $have; do
-    cmp -s "$BUILD/bin/$f" "$ROOT/share/quadrill/$f" || fail "$f differs from the build's"
+    if [ -d "$BUILD/bin/$f" ]; then
+        diff -r "$BUILD/bin/$f" "$ROOT/share/quadrill/$f" >/dev/null || fail "$f/ differs from the build's"
+    else
+        cmp -s "$BUILD/bin/$f" "$ROOT/share/quadrill/$f" || fail "$f differs from the build's"
+    fi
 done
 # Every plain file the asset list names is there (not "+" resources).
 list=$(unzip -p "$ROOT/share/quadrill/Quadrill.dll" FILE/datfile | tr -d '\r')
@@ -83,6 +88,21 @@ desktop-file-validate "$ROOT/share/applications/$ID.desktop" >"$WORK/dfv" 2>&1 &
     pass "desktop-file-validate" || { fail "desktop-file-validate"; cat "$WORK/dfv"; }
 appstreamcli validate --no-net --explain "$ROOT/share/metainfo/$ID.metainfo.xml" >"$WORK/asv" 2>&1 &&
     pass "appstreamcli validate --no-net ($(tail -1 "$WORK/asv"))" || { fail "appstreamcli validate"; cat "$WORK/asv"; }
+# ---- the languages: the entry and the metainfo carry each catalogue's
+# translation, and the data folder each language's files
+D="$ROOT/share/applications/$ID.desktop"
+grep -q 'Name\[de\]=Quadrill' "$D" && grep -qx 'GenericName\[de\]=Block-Puzzlespiel' "$D" &&
+    grep -qx 'Comment\[sv\]=Rensa grupper av likadana block innan högen når toppen' "$D" &&
+    pass "the desktop entry is translated (Name[de], GenericName[de], Comment[sv])" ||
+    fail "the desktop entry lacks translations: $(grep '\[' "$D" | head -3)"
+for l in de fr es it pt_BR nl sv; do
+    grep -q "<summary xml:lang=\"$l\">" "$ROOT/share/metainfo/$ID.metainfo.xml" &&
+        grep -q "<caption xml:lang=\"$l\">" "$ROOT/share/metainfo/$ID.metainfo.xml" &&
+        grep -q "Keywords\[$l\]=" "$D" && [ -s "$ROOT/share/quadrill/locale/$l/LC_MESSAGES/quadrill.mo" ] &&
+        [ -s "$ROOT/share/quadrill/locale/$l/buttons.bin" ] ||
+        fail "$l: a translation or a data file missing from the install"
+done
+pass "summary, captions, keywords, catalogue and pictures installed for every language"
 grep -qx "StartupWMClass=Quadrill" "$ROOT/share/applications/$ID.desktop" && pass "StartupWMClass=Quadrill" ||
     fail "StartupWMClass is not Quadrill"
 grep -qx "Icon=$ID" "$ROOT/share/applications/$ID.desktop" && pass "the entry's icon is $ID" || fail "wrong Icon="

@@ -1,18 +1,33 @@
 // artgen: writes the SVG sources of every Quadrill picture.
 //
-//   artgen OUTDIR
+//   artgen [--fonts REGULAR BOLD] [--lang LL --po FILE] OUTDIR
+//   artgen --fonts REGULAR BOLD --pot FILE
+//   artgen --text-pictures
 //
+// With --lang only the pictures that hold text are written, their strings
+// taken from the catalogue FILE (English where it has none). With --fonts
+// every string is measured against the room its box gives: a translation
+// that is too wide is set smaller down to a floor, and one that still does
+// not fit fails the run. --pot writes the template of these strings with
+// a note on where each appears and how much room it has.
 // The pictures share one palette, one button style and one banner style, so
 // they are drawn by code rather than by hand: changing a colour here changes
 // it everywhere. Sizes and places must agree with assets/datfile (the layout
 // numbers); the comments name the layout entries each picture sits at.
 // rsvg-convert renders the SVGs; the build then converts them to PNG, GIF
 // or JPEG (assets/CMakeLists.txt).
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +106,127 @@ std::string esc(const std::string& t) {
     return o;
 }
 
+// ---- languages ---------------------------------------------------------------
+// English is the msgid itself; a catalogue gives the other languages.
+std::map<std::string, std::string> catalogue;
+std::string language;           // empty for English
+std::string picture;            // the picture being drawn, for notes and errors
+bool pictureHasText = false;    // whether the picture being drawn asked for a string
+bool collecting = false;        // --pot: gather the strings and their rooms
+std::vector<std::string> potOrder;
+std::map<std::string, std::vector<std::string>> potNotes;
+std::vector<std::string> failures;
+FT_Library ftLib = nullptr;
+FT_Face faces[2] = {nullptr, nullptr};   // regular, bold
+
+// One PO string: the quoted pieces after a keyword, unescaped.
+std::string poString(const std::string& line, size_t from) {
+    std::string out;
+    size_t q = line.find('"', from);
+    if (q == std::string::npos) return out;
+    for (size_t i = q + 1; i < line.size() && line[i] != '"'; i++) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            char c = line[++i];
+            out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+        } else {
+            out += line[i];
+        }
+    }
+    return out;
+}
+
+// Reads the msgid/msgstr pairs of a PO file. Fuzzy and empty translations
+// are left out, so those strings stay English.
+bool readCatalogue(const std::string& path) {
+    std::ifstream f(path);
+    if (!f) return false;
+    std::string id, str, ctxt, line;
+    int in = 0;   // 1 msgid, 2 msgstr, 3 msgctxt
+    bool fuzzy = false;
+    auto flush = [&] {
+        if (!id.empty() && !str.empty() && !fuzzy) catalogue[id] = str;
+        id.clear(); str.clear(); ctxt.clear();
+        in = 0;
+        fuzzy = false;
+    };
+    while (std::getline(f, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("#,", 0) == 0) {
+            if (in == 2) flush();
+            if (line.find("fuzzy") != std::string::npos) fuzzy = true;
+        } else if (line.rfind("msgctxt", 0) == 0) {
+            if (in == 2) flush();
+            ctxt = poString(line, 7); in = 3;
+        } else if (line.rfind("msgid_plural", 0) == 0) {
+            in = 0;
+        } else if (line.rfind("msgid", 0) == 0) {
+            if (in == 2) flush();
+            id = poString(line, 5); in = 1;
+        } else if (line.rfind("msgstr", 0) == 0) {
+            str = poString(line, line.find(' ')); in = 2;
+        } else if (!line.empty() && line[0] == '"') {
+            if (in == 1) id += poString(line, 0);
+            else if (in == 2) str += poString(line, 0);
+            else if (in == 3) ctxt += poString(line, 0);
+        } else if (line.empty() && in == 2) {
+            flush();
+        }
+    }
+    if (in == 2) flush();
+    return true;
+}
+
+// The text's width as rsvg lays it out, a little on the generous side:
+// plain advances (kerning only narrows), the letter spacing after every
+// character and the outline's half stroke on each end.
+double measure(const std::string& s, double size, bool bold, double spacing, double stroke) {
+    FT_Face face = faces[bold ? 1 : 0];
+    if (!face) return 0;
+    FT_Set_Char_Size(face, 0, (FT_F26Dot6)std::lround(size * 64), 72, 72);
+    double w = 0;
+    int chars = 0;
+    for (size_t i = 0; i < s.size();) {
+        unsigned c = (unsigned char)s[i];
+        int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        unsigned cp = n == 1 ? c : c & (0x7F >> n);
+        for (int k = 1; k < n && i + k < s.size(); k++) cp = cp << 6 | ((unsigned char)s[i + k] & 0x3F);
+        i += n;
+        if (FT_Load_Char(face, cp, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
+            w += face->glyph->advance.x / 64.0;
+        chars++;
+    }
+    return w + spacing * chars + stroke;
+}
+
+// A string set to fit its room.
+struct Fit { std::string s; double size; };
+
+// The string msgid in this language, at the design size or smaller (never
+// below three quarters of it) so that it takes at most room pixels. English
+// keeps its design size: its pictures stay as they are.
+Fit fit(const std::string& msgid, double size, double room, bool bold, const char* where, double spacing = 0,
+        double stroke = 0) {
+    pictureHasText = true;
+    if (collecting) {
+        if (!potNotes.count(msgid)) potOrder.push_back(msgid);
+        potNotes[msgid].push_back(fmt("%s (%s): room %.0f px at %.1f px%s; the English takes %.0f px", where,
+                                      picture.c_str(), room, size, bold ? " bold" : "",
+                                      measure(msgid, size, bold, spacing, stroke)));
+        return {msgid, size};
+    }
+    auto it = catalogue.find(msgid);
+    Fit f{it == catalogue.end() ? msgid : it->second, size};
+    if (!faces[0]) return f;
+    double floor = language.empty() ? size : std::ceil(size * 0.75 * 2) / 2;
+    while (measure(f.s, f.size, bold, spacing, stroke) > room && f.size - 0.5 >= floor) f.size -= 0.5;
+    double w = measure(f.s, f.size, bold, spacing, stroke);
+    if (w > room)
+        failures.push_back(fmt("\"%s\" (%s) does not fit in %s, %s: %.0f px at %.1f px, room %.0f px",
+                               f.s.c_str(), language.empty() ? "en" : language.c_str(), picture.c_str(), where, w,
+                               f.size, room));
+    return f;
+}
+
 // A line of text. anchor: start, middle or end.
 std::string text(double x, double y, double size, const char* anchor, const char* fill, const std::string& s,
                  const char* weight = "bold", const std::string& extra = "") {
@@ -105,6 +241,21 @@ std::string outlined(double x, double y, double size, const char* anchor, const 
                      const char* stroke = "#0a0c22", double sw = 4) {
     return text(x, y, size, anchor, fill, s, "bold",
                 fmt("stroke=\"%s\" stroke-width=\"%.1f\" stroke-linejoin=\"round\" paint-order=\"stroke\"", stroke, sw));
+}
+
+// Text and outlined text of the catalogue, fitted to room pixels.
+std::string ttext(double x, double y, double size, const char* anchor, const char* fill, const std::string& msgid,
+                  double room, const char* where, const char* weight = "bold", const std::string& extra = "",
+                  double spacing = 0) {
+    Fit f = fit(msgid, size, room, std::strcmp(weight, "bold") == 0, where, spacing);
+    return text(x, y, f.size, anchor, fill, f.s, weight, extra);
+}
+
+std::string toutlined(double x, double y, double size, const char* anchor, const char* fill,
+                      const std::string& msgid, double room, const char* where, const char* stroke = "#0a0c22",
+                      double sw = 4) {
+    Fit f = fit(msgid, size, room, true, where, 0, sw);
+    return outlined(x, y, f.size, anchor, fill, f.s, stroke, sw);
 }
 
 std::string vgrad(const std::string& id, const char* top, const char* bot, double topOp = 1, double botOp = 1) {
@@ -340,9 +491,16 @@ void button(Svg& s, double x, double y, double w, double h, const Style& st, boo
     double fs = fontSize > 0 ? fontSize : ih * 0.5;
     double ty = y + h / 2 + fs * 0.36 + 1;
     double tx = x + w / 2;
+    // The label's own size: a long translation is set smaller than the icon.
+    double isz = fs * 1.05;
+    Fit lf{label, fs};
+    if (label.find_first_not_of("0123456789") != std::string::npos)
+        lf = fit(label, fs, icon.empty() ? w - 16 : w - 14 - isz - 6, true,
+                 icon.empty() ? "button label" : "button label beside its icon", 0, 2.5);
     if (!icon.empty()) {
-        double isz = fs * 1.05;
-        double total = isz + 6 + label.size() * fs * 0.62;
+        // English keeps its estimate of the width; translations are measured.
+        double lw = language.empty() || !faces[1] ? label.size() * fs * 0.62 : measure(lf.s, lf.size, true, 0, 0);
+        double total = isz + 6 + lw;
         double ax = x + (w - total) / 2;
         double icx = ax + isz / 2, icy = y + h / 2 + 1;
         std::string ink = hover ? "#ffffff" : INK;
@@ -413,9 +571,9 @@ void button(Svg& s, double x, double y, double w, double h, const Style& st, boo
                      icx - isz * 0.45, icy - isz * 0.45, isz * 0.6, isz * 0.7, ink.c_str(), icx - isz * 0.15,
                      icy - isz * 0.2, isz * 0.6, isz * 0.7, ink.c_str());
         tx = ax + isz + 6;
-        g += outlined(tx, ty, fs, "start", hover ? "#ffffff" : INK, label, "#0a0c22", 2.5);
+        g += outlined(tx, ty, lf.size, "start", hover ? "#ffffff" : INK, lf.s, "#0a0c22", 2.5);
     } else if (!label.empty()) {
-        g += outlined(tx, ty, fs, "middle", hover ? "#ffffff" : INK, label, "#0a0c22", 2.5);
+        g += outlined(tx, ty, lf.size, "middle", hover ? "#ffffff" : INK, lf.s, "#0a0c22", 2.5);
     }
     g += "</g>";
     s.add(g);
@@ -444,11 +602,12 @@ Svg banner(int w, int h, const std::string& title, double titleSize, const char*
     panel(s, "p", 4, 4, w - 8, h - 10, 16, opacity);
     s.add("</g>");
     double y = 14 + titleSize;
-    s.add(outlined(w / 2.0, y, titleSize, "middle", "url(#tg)", title, "#0a0c22", titleSize * 0.16));
+    s.add(toutlined(w / 2.0, y, titleSize, "middle", "url(#tg)", title, w - 12, "banner title", "#0a0c22",
+                    titleSize * 0.16));
     y += 8;
     for (const Line& l : lines) {
         y += l.size * 1.35;
-        s.add(outlined(w / 2.0, y, l.size, "middle", l.colour, l.text, "#0a0c22", 3));
+        s.add(toutlined(w / 2.0, y, l.size, "middle", l.colour, l.text, w - 20, "banner line", "#0a0c22", 3));
     }
     return s;
 }
@@ -553,7 +712,8 @@ Svg background() {
     const double px = 384, pw = 240, cx = px + pw / 2;
     emblem(s, px + 6, 22, 17);
     wordmark(s, cx + 21, 58, 34, "wm");
-    s.add(text(cx + 21, 78, 10.5, "middle", MUTED, "BLOCK CLEARING PUZZLE", "bold", "letter-spacing=\"1.6\""));
+    s.add(ttext(cx + 21, 78, 10.5, "middle", MUTED, "BLOCK CLEARING PUZZLE", 2 * (pw + px - 4 - cx - 21),
+                "tagline under the name", "bold", "letter-spacing=\"1.6\"", 1.6));
     // display boxes: label on the left, the number drawn right-aligned at L3
     const char* labels[3] = {"SCORE", "LEVEL", "ROWS LEFT"};
     for (int i = 0; i < 3; i++) {
@@ -564,11 +724,12 @@ Svg background() {
         s.add(fmt("<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"46\" rx=\"7.5\" fill=\"none\" stroke=\"%s\" "
                   "stroke-opacity=\"0.55\"/>",
                   px + 10, y + 2, pw - 20, PANEL_EDGE));
-        s.add(text(px + 20, y + 17, 11, "start", MUTED, labels[i], "bold", "letter-spacing=\"1.2\""));
+        s.add(ttext(px + 20, y + 17, 11, "start", MUTED, labels[i], pw - 40, "label of a display box", "bold",
+                    "letter-spacing=\"1.2\"", 1.2));
     }
     // key reminder at the bottom
-    s.add(text(cx, 468, 11, "middle", MUTED, "P pause  \xC2\xB7  S sound on/off  \xC2\xB7  Esc window", "bold",
-               "xml:space=\"preserve\""));
+    s.add(ttext(cx, 468, 11, "middle", MUTED, "P pause  \xC2\xB7  S sound on/off  \xC2\xB7  Esc window", pw,
+                "key reminder at the bottom right", "bold", "xml:space=\"preserve\""));
     return s;
 }
 
@@ -619,10 +780,10 @@ Svg infoPanel() {
               BOARD_W - 6, BOARD_H - 6, PANEL_EDGE));
     double cx = BOARD_W / 2.0;
     s.def(vgrad("tg", "#fff4b0", GOLD_DEEP));
-    s.add(outlined(cx, 33, 22, "middle", "url(#tg)", "HOW TO PLAY", "#0a0c22", 4));
+    s.add(toutlined(cx, 33, 22, "middle", "url(#tg)", "HOW TO PLAY", BOARD_W - 24, "title", "#0a0c22", 4));
     double y = 54;
     auto line = [&](const std::string& t, const char* colour = INK, double size = 12.5) {
-        s.add(text(cx, y, size, "middle", colour, t, "normal"));
+        s.add(ttext(cx, y, size, "middle", colour, t, BOARD_W - 20, "a line of the rules", "normal"));
         y += size + 3;
     };
     line("Click a group of three or more touching");
@@ -635,18 +796,22 @@ Svg infoPanel() {
     line("full, the whole stack moves up one row.");
     line("Don't let the stack reach the top!", GOLD);
     s.add(colourBomb(1, 30, y - 9, 24, false));
-    s.add(text(64, y + 1, 12.5, "start", INK, "Colour bomb: clears every block", "normal"));
-    s.add(text(64, y + 16, 12.5, "start", INK, "of its colour.", "normal"));
+    s.add(ttext(64, y + 1, 12.5, "start", INK, "Colour bomb: clears every block", BOARD_W - 72,
+                "beside the colour bomb, first line", "normal"));
+    s.add(ttext(64, y + 16, 12.5, "start", INK, "of its colour.", BOARD_W - 72, "beside the colour bomb, second line",
+                "normal"));
     y += 33;
     s.add(bomb(30, y - 9, 24, false));
-    s.add(text(64, y + 1, 12.5, "start", INK, "Bomb: blasts all blocks around it.", "normal"));
+    s.add(ttext(64, y + 1, 12.5, "start", INK, "Bomb: blasts all blocks around it.", BOARD_W - 72, "beside the bomb",
+                "normal"));
     y += 24;
     line("Big groups score a multiplier. At the end of");
     line("a level, empty rows and cells score points.");
     line("Clear the whole board for a big bonus.");
     s.add(fmt("<line x1=\"30\" y1=\"%.0f\" x2=\"%d\" y2=\"%.0f\" stroke=\"%s\" stroke-opacity=\"0.5\"/>", y - 5,
               BOARD_W - 30, y - 5, PANEL_EDGE));
-    s.add(outlined(cx, y + 12, 14, "middle", GOLD, "KEYS  \xC2\xB7  PAD", "#0a0c22", 3));
+    s.add(toutlined(cx, y + 12, 14, "middle", GOLD, "KEYS  \xC2\xB7  PAD", BOARD_W - 24, "heading of the key table",
+                    "#0a0c22", 3));
     y += 29;
     // The whole game can be played from the keyboard or a pad: a key, the
     // pad's button that does the same, and what they do.
@@ -662,12 +827,20 @@ Svg infoPanel() {
                              {"Esc", "", "leave full screen"}};
     const double keyEnd = 104, padStart = 111, doesStart = 182;
     for (auto& k : keys) {
-        s.add(text(keyEnd, y, 11.5, "end", GOLD, k[0], "bold"));
-        s.add(text(padStart, y, 11.5, "start", PAD_INK, k[1], "bold"));
-        s.add(text(doesStart, y, 11.5, "start", INK, k[2], "normal", "xml:space=\"preserve\""));
+        // Letters and the pad's own button names are what the keys and buttons show.
+        bool named = std::strlen(k[0]) > 1;
+        s.add(named ? ttext(keyEnd, y, 11.5, "end", GOLD, k[0], keyEnd - 8, "key table, keys column")
+                    : text(keyEnd, y, 11.5, "end", GOLD, k[0], "bold"));
+        bool padNamed = std::strncmp(k[1], "D-pad", 5) == 0;
+        s.add(padNamed ? ttext(padStart, y, 11.5, "start", PAD_INK, k[1], doesStart - padStart - 4,
+                               "key table, pad column")
+                       : text(padStart, y, 11.5, "start", PAD_INK, k[1], "bold"));
+        s.add(ttext(doesStart, y, 11.5, "start", INK, k[2], BOARD_W - doesStart - 6, "key table, what it does",
+                    "normal", "xml:space=\"preserve\""));
         y += 14;
     }
-    s.add(text(cx, BOARD_H - 10, 11, "middle", MUTED, "Click this panel or press Esc to close it.", "normal"));
+    s.add(ttext(cx, BOARD_H - 10, 11, "middle", MUTED, "Click this panel or press Esc to close it.", BOARD_W - 20,
+                "footer", "normal"));
     return s;
 }
 
@@ -677,7 +850,7 @@ Svg menuPanel() {
     s.add("<g filter=\"url(#sh)\">");
     panel(s, "p", 4, 4, 252, 240, 16, 0.97, 44);
     s.add("</g>");
-    s.add(outlined(130, 37, 22, "middle", GOLD, "MENU", "#0a0c22", 3.5));
+    s.add(toutlined(130, 37, 22, "middle", GOLD, "MENU", 220, "title", "#0a0c22", 3.5));
     return s;
 }
 
@@ -691,10 +864,12 @@ Svg dailyPanel() {
     s.add("<g filter=\"url(#sh)\">");
     panel(s, "p", 2, 2, BOARD_W - 4, BOARD_H - 8, 16, 0.98, 46);
     s.add("</g>");
-    s.add(outlined(BOARD_W / 2.0, 36, 22, "middle", GOLD, "DAILY BOARD", "#0a0c22", 3.5));
+    s.add(toutlined(BOARD_W / 2.0, 36, 22, "middle", GOLD, "DAILY BOARD", BOARD_W - 28, "title", "#0a0c22", 3.5));
     // chart frame
-    s.add(text(24, 226, 11, "start", MUTED, "LAST 14 DAYS", "bold", "letter-spacing=\"1.5\""));
-    s.add(text(BOARD_W - 24, 226, 11, "end", MUTED, "best score", "normal"));
+    s.add(ttext(24, 226, 11, "start", MUTED, "LAST 14 DAYS", BOARD_W / 2.0 - 30, "above the chart, left", "bold",
+                "letter-spacing=\"1.5\"", 1.5));
+    s.add(ttext(BOARD_W - 24, 226, 11, "end", MUTED, "best score", BOARD_W / 2.0 - 30, "above the chart, right",
+                "normal"));
     s.add(fmt("<rect x=\"16\" y=\"234\" width=\"%d\" height=\"124\" rx=\"9\" fill=\"%s\" stroke=\"#05061a\" "
               "stroke-width=\"2\"/>",
               BOARD_W - 32, BOX));
@@ -720,7 +895,8 @@ Svg hsTitle() {
         }
         s.add("<polygon points=\"" + pts + "\" fill=\"url(#tg)\" stroke=\"#1a0e00\" stroke-width=\"1.5\"/>");
     }
-    s.add(outlined(150, 38, 30, "middle", "url(#tg)", "HIGH SCORES", "#1a0e00", 4.5));
+    s.add(toutlined(150, 38, 30, "middle", "url(#tg)", "HIGH SCORES", 2 * (128 - 13 - 3), "title between the stars",
+                    "#1a0e00", 4.5));
     s.add("</g>");
     return s;
 }
@@ -737,7 +913,8 @@ Svg bonusLabel() {
         pts += fmt("%.2f,%.2f ", 7 + rr * std::cos(a), 9.5 + rr * std::sin(a));
     }
     s.add("<polygon points=\"" + pts + fmt("\" fill=\"%s\"/>", GOLD));
-    s.add(text(18, 13.5, 11, "start", GOLD, "BONUS  SECONDS", "bold", "letter-spacing=\"1.2\""));
+    s.add(ttext(18, 13.5, 11, "start", GOLD, "BONUS  SECONDS", 150 - 18 - 4, "label beside the star", "bold",
+                "letter-spacing=\"1.2\"", 1.2));
     return s;
 }
 
@@ -770,7 +947,8 @@ Svg replayLabel() {
     panel(s, "p", 2, 2, W - 6, H - 7, 12, 0.97);
     s.add("</g>");
     s.add("<polygon points=\"16,12 16,32 32,22\" fill=\"url(#tg)\" stroke=\"#1a0e00\" stroke-width=\"1\"/>");
-    s.add(outlined(40, 31, 22, "start", "url(#tg)", "REPLAY", "#1a0e00", 3.5));
+    s.add(toutlined(40, 31, 22, "start", "url(#tg)", "REPLAY", W - 22 - 10 - 4 - 40, "title left of the close mark",
+                    "#1a0e00", 3.5));
     // close mark: a ringed cross, top right
     s.add(fmt("<circle cx=\"%d\" cy=\"20\" r=\"10\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.5\"/>", W - 22, BOX,
               PANEL_EDGE));
@@ -787,7 +965,7 @@ Svg optionsPanel() {
     panel(s, "p", 2, 2, W - 4, H - 8, 16, 0.98, 46);
     s.add("</g>");
     // caption text 7 is drawn by the game over the header band
-    s.add(text(24, 96, 12, "start", GOLD, "VOLUME", "bold", "letter-spacing=\"1.5\""));
+    s.add(ttext(24, 96, 12, "start", GOLD, "VOLUME", W - 48, "heading", "bold", "letter-spacing=\"1.5\"", 1.5));
     // slider tracks: knob (20 px wide) left edge runs from o to o + 255
     const int o = 100, knobW = 20;
     const int ys[2] = {128 + 13, 167 + 13};
@@ -795,7 +973,7 @@ Svg optionsPanel() {
     s.def(vgrad("tr", "#05061a", "#1a1f4c"));
     s.def(vgrad("trf", "#7fe0ff", "#2a7fe6"));
     for (int i = 0; i < 2; i++) {
-        s.add(text(24, ys[i] + 5, 14, "start", INK, names[i], "bold"));
+        s.add(ttext(24, ys[i] + 5, 14, "start", INK, names[i], o + knobW / 2 - 4 - 24 - 4, "name of a volume slider"));
         s.add(fmt("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"8\" rx=\"4\" fill=\"url(#tr)\" stroke=\"#05061a\"/>",
                   o + knobW / 2 - 4, ys[i] - 4, 255 + 8));
         // tick marks every quarter
@@ -804,13 +982,13 @@ Svg optionsPanel() {
                       o + knobW / 2 + t * 255 / 4.0, ys[i] + 7, o + knobW / 2 + t * 255 / 4.0, ys[i] + 11, MUTED));
     }
     // full-screen checkbox at (L53, L54) = (100, 212), 24 x 24
-    s.add(text(24, 229, 14, "start", INK, "Display", "bold"));
+    s.add(ttext(24, 229, 14, "start", INK, "Display", 101 - 24 - 4, "name of the full-screen row"));
     s.add("<rect x=\"101\" y=\"213\" width=\"22\" height=\"22\" rx=\"5\" fill=\"#0a0c26\" stroke=\"#7481e6\" "
           "stroke-width=\"1.5\"/>");
-    s.add(text(132, 229, 14, "start", INK, "Full screen", "normal"));
+    s.add(ttext(132, 229, 14, "start", INK, "Full screen", W - 132 - 16, "beside the full-screen box", "normal"));
     // start level buttons at y 254
-    s.add(text(24, 276, 14, "start", INK, "Start at", "bold"));
-    s.add(text(292, 276, 12, "start", MUTED, "level", "normal"));
+    s.add(ttext(24, 276, 14, "start", INK, "Start at", 100 - 24 - 4, "name of the start-level row, before 1 4 8"));
+    s.add(ttext(292, 276, 12, "start", MUTED, "level", W - 292 - 14, "after the start-level buttons", "normal"));
     return s;
 }
 
@@ -860,7 +1038,8 @@ Svg logo() {
     emblem(s, 220 - 40, 6, 40);
     s.add("</g>");
     wordmark(s, 220, 158, 64, "wm");
-    s.add(text(220, 192, 16, "middle", "#d8dcf5", "a block-clearing puzzle", "bold", "letter-spacing=\"3\""));
+    s.add(ttext(220, 192, 16, "middle", "#d8dcf5", "a block-clearing puzzle", 430, "loading screen, under the name",
+                "bold", "letter-spacing=\"3\"", 3));
     return s;
 }
 
@@ -872,7 +1051,8 @@ Svg partner() {
     s.add("<circle cx=\"28\" cy=\"28\" r=\"16\" fill=\"url(#m)\" stroke=\"#10143a\" stroke-width=\"1.5\"/>");
     s.add("<circle cx=\"28\" cy=\"28\" r=\"9\" fill=\"none\" stroke=\"#ffffff\" stroke-opacity=\"0.5\"/>");
     s.add(text(52, 28, 18, "start", "#e8ebff", "Marbelton", "bold"));
-    s.add(text(53, 44, 11, "start", "#a9b1e6", "GAMES FOR EVERYONE", "bold", "letter-spacing=\"1.2\""));
+    s.add(ttext(53, 44, 11, "start", "#a9b1e6", "GAMES FOR EVERYONE", 240 - 53 - 4, "maker's motto, loading screen",
+                "bold", "letter-spacing=\"1.2\"", 1.2));
     return s;
 }
 
@@ -896,67 +1076,137 @@ bool write(const std::string& dir, const std::string& name, const Svg& s) {
     return true;
 }
 
+std::string poQuote(const std::string& t) {
+    std::string o = "\"";
+    for (char c : t) {
+        if (c == '"' || c == '\\') o += '\\';
+        o += c;
+    }
+    return o + "\"";
+}
+
+bool writePot(const std::string& path) {
+    std::ofstream f(path, std::ios::trunc);
+    f << "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    for (const std::string& id : potOrder) {
+        std::vector<std::string> seen;
+        for (const std::string& n : potNotes[id]) {
+            bool dup = false;
+            for (const std::string& o : seen) dup = dup || o == n;
+            if (dup) continue;
+            seen.push_back(n);
+            f << "#. Picture: " << n << "\n";
+        }
+        f << "msgid " << poQuote(id) << "\nmsgstr \"\"\n\n";
+    }
+    f.close();
+    if (!f) std::fprintf(stderr, "artgen: cannot write %s\n", path.c_str());
+    return bool(f);
+}
+
+bool loadFace(const char* path, int i) {
+    if (!ftLib && FT_Init_FreeType(&ftLib) != 0) return false;
+    if (FT_New_Face(ftLib, path, 0, &faces[i]) != 0) {
+        std::fprintf(stderr, "artgen: cannot read the font %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: artgen [--fonts REGULAR BOLD] [--lang LL --po FILE] OUTDIR\n"
+                 "       artgen --fonts REGULAR BOLD --pot FILE\n"
+                 "       artgen --text-pictures\n"
+                 "  writes the SVG source of every picture (with --lang: of those holding text) into OUTDIR\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: artgen OUTDIR\n  writes the SVG source of every picture into OUTDIR\n");
-        return 2;
+    std::string d, po, potPath;
+    bool listText = false;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--fonts" && i + 2 < argc) {
+            if (!loadFace(argv[i + 1], 0) || !loadFace(argv[i + 2], 1)) return 1;
+            i += 2;
+        } else if (a == "--lang" && i + 1 < argc) {
+            language = argv[++i];
+        } else if (a == "--po" && i + 1 < argc) {
+            po = argv[++i];
+        } else if (a == "--pot" && i + 1 < argc) {
+            potPath = argv[++i];
+            collecting = true;
+        } else if (a == "--text-pictures") {
+            listText = true;
+        } else if (d.empty() && !a.empty() && a[0] != '-') {
+            d = a;
+        } else {
+            return usage();
+        }
     }
-    std::string d = argv[1];
+    if (d.empty() && potPath.empty() && !listText) return usage();
+    if (!language.empty() && (po.empty() || !readCatalogue(po))) {
+        std::fprintf(stderr, "artgen: cannot read the catalogue %s for %s\n", po.c_str(), language.c_str());
+        return 1;
+    }
     const std::vector<Line> none;
-    struct Pic { const char* name; Svg svg; };
-    std::vector<Pic> pics = {
-        {"background", background()},
-        {"board", boardBackdrop()},
-        {"incoming", incomingRow()},
-        {"gameover", banner(300, 112, "GAME OVER", 44, "#ffb0a0", "#e0302a",
-                            {{"The stack reached the top.", 14, INK}})},
-        {"levelcomplete", banner(300, 100, "LEVEL COMPLETE", 31, "#fff4b0", GOLD_DEEP,
-                                 {{"Counting empty cells and rows...", 14, INK}})},
-        {"cleared", banner(300, 96, "BOARD CLEARED!", 29, "#d0ffd8", "#2fb04c", {{"Clearance bonus", 14, INK}})},
-        {"blocks", blockStrip()},
-        {"digits", digitStrip(16, 24, 22, "#ffffff", "#b8d8ff", true)},
-        {"digits_big", digitStrip(22, 32, 28, "#fff6c0", GOLD_DEEP, false)},
-        {"btn_play", Svg(0, 0)},
-        {"btn_options", buttonSheet(104, 38, BLUE, "OPTIONS", "gear", 13)},
-        {"btn_info", buttonSheet(104, 38, BLUE, "INFO", "info", 13)},
-        {"btn_menu", buttonSheet(104, 38, BLUE, "MENU", "menu", 13)},
-        {"btn_web", buttonSheet(104, 38, BLUE, "WEB", "globe", 13)},
-        {"info", infoPanel()},
-        {"menu", menuPanel()},
-        {"btn_quit", buttonSheet(200, 42, RED, "QUIT GAME", "", 16)},
-        {"btn_continue", buttonSheet(200, 42, GREEN, "CONTINUE", "", 16)},
-        {"btn_endgame", buttonSheet(200, 42, AMBER, "END THIS GAME", "", 16)},
-        {"hs_title", hsTitle()},
-        {"hs_reset", buttonSheet(130, 34, GREY, "RESET TABLE", "", 13)},
-        {"pause", banner(300, 130, "PAUSED", 46, "#d8e4ff", "#6c86ff",
-                         {{"Press any key or click Resume", 14, INK}, {"to go on playing.", 14, INK}})},
-        {"opt_panel", optionsPanel()},
-        {"opt_close", optionsClose()},
-        {"opt_fullscreen", fullscreenMark()},
-        {"opt_highscores", buttonSheet(160, 38, BLUE, "HIGH SCORES", "trophy", 13)},
-        {"opt_knob", knob()},
-        {"opt_levels", levelSheet()},
-        {"bonus_intro", banner(320, 150, "BONUS STAGE", 38, "#fff4b0", GOLD_DEEP,
-                               {{"Clear as many blocks as you can", 14, INK},
-                                {"in 15 seconds!", 14, INK},
-                                {"Clear the whole board for a big bonus.", 13, GOLD}})},
-        {"timeup", banner(280, 90, "TIME UP!", 40, "#ffe0a0", "#ff7a1a", {{"The bonus stage is over.", 14, INK}})},
-        {"bonus_label", bonusLabel()},
-        // above start (L67, L68): it fits the gap under the rows display
-        {"btn_daily", buttonSheet(208, 32, AMBER, "DAILY", "calendar", 15)},
-        {"daily_panel", dailyPanel()},
-        {"btn_daily_play", buttonSheet(150, 38, GREEN, "PLAY TODAY", "play", 13)},
-        {"btn_copy", buttonSheet(104, 38, BLUE, "COPY", "copy", 13)},
-        {"replay_marks", replayMarks()},
-        {"replay_label", replayLabel()},
-        {"logo", logo()},
-        {"partner", partner()},
-        {"icon", icon()},
+    struct Pic { const char* name; Svg svg; bool text; };
+    std::vector<Pic> pics;
+    // Each picture notes whether it asked for a string: those are the ones
+    // drawn once per language.
+    auto draw = [&pics](const char* name, const std::function<Svg()>& make) {
+        picture = name;
+        pictureHasText = false;
+        Svg s = make();
+        pics.push_back({name, s, pictureHasText});
     };
+    draw("background", [&] { return background(); });
+    draw("board", [&] { return boardBackdrop(); });
+    draw("incoming", [&] { return incomingRow(); });
+    draw("gameover", [&] { return banner(300, 112, "GAME OVER", 44, "#ffb0a0", "#e0302a", {{"The stack reached the top.", 14, INK}}); });
+    draw("levelcomplete", [&] { return banner(300, 100, "LEVEL COMPLETE", 31, "#fff4b0", GOLD_DEEP, {{"Counting empty cells and rows...", 14, INK}}); });
+    draw("cleared", [&] { return banner(300, 96, "BOARD CLEARED!", 29, "#d0ffd8", "#2fb04c", {{"Clearance bonus", 14, INK}}); });
+    draw("blocks", [&] { return blockStrip(); });
+    draw("digits", [&] { return digitStrip(16, 24, 22, "#ffffff", "#b8d8ff", true); });
+    draw("digits_big", [&] { return digitStrip(22, 32, 28, "#fff6c0", GOLD_DEEP, false); });
+    draw("btn_play", [&] { return Svg(0, 0); });
+    draw("btn_options", [&] { return buttonSheet(104, 38, BLUE, "OPTIONS", "gear", 13); });
+    draw("btn_info", [&] { return buttonSheet(104, 38, BLUE, "INFO", "info", 13); });
+    draw("btn_menu", [&] { return buttonSheet(104, 38, BLUE, "MENU", "menu", 13); });
+    draw("btn_web", [&] { return buttonSheet(104, 38, BLUE, "WEB", "globe", 13); });
+    draw("info", [&] { return infoPanel(); });
+    draw("menu", [&] { return menuPanel(); });
+    draw("btn_quit", [&] { return buttonSheet(200, 42, RED, "QUIT GAME", "", 16); });
+    draw("btn_continue", [&] { return buttonSheet(200, 42, GREEN, "CONTINUE", "", 16); });
+    draw("btn_endgame", [&] { return buttonSheet(200, 42, AMBER, "END THIS GAME", "", 16); });
+    draw("hs_title", [&] { return hsTitle(); });
+    draw("hs_reset", [&] { return buttonSheet(130, 34, GREY, "RESET TABLE", "", 13); });
+    draw("pause", [&] { return banner(300, 130, "PAUSED", 46, "#d8e4ff", "#6c86ff", {{"Press any key or click Resume", 14, INK}, {"to go on playing.", 14, INK}}); });
+    draw("opt_panel", [&] { return optionsPanel(); });
+    draw("opt_close", [&] { return optionsClose(); });
+    draw("opt_fullscreen", [&] { return fullscreenMark(); });
+    draw("opt_highscores", [&] { return buttonSheet(160, 38, BLUE, "HIGH SCORES", "trophy", 13); });
+    draw("opt_knob", [&] { return knob(); });
+    draw("opt_levels", [&] { return levelSheet(); });
+    draw("bonus_intro", [&] { return banner(320, 150, "BONUS STAGE", 38, "#fff4b0", GOLD_DEEP, {{"Clear as many blocks as you can", 14, INK}, {"in 15 seconds!", 14, INK}, {"Clear the whole board for a big bonus.", 13, GOLD}}); });
+    draw("timeup", [&] { return banner(280, 90, "TIME UP!", 40, "#ffe0a0", "#ff7a1a", {{"The bonus stage is over.", 14, INK}}); });
+    draw("bonus_label", [&] { return bonusLabel(); });
+    // above start (L67, L68): it fits the gap under the rows display
+    draw("btn_daily", [&] { return buttonSheet(208, 32, AMBER, "DAILY", "calendar", 15); });
+    draw("daily_panel", [&] { return dailyPanel(); });
+    draw("btn_daily_play", [&] { return buttonSheet(150, 38, GREEN, "PLAY TODAY", "play", 13); });
+    draw("btn_copy", [&] { return buttonSheet(104, 38, BLUE, "COPY", "copy", 13); });
+    draw("replay_marks", [&] { return replayMarks(); });
+    draw("replay_label", [&] { return replayLabel(); });
+    draw("logo", [&] { return logo(); });
+    draw("partner", [&] { return partner(); });
+    draw("icon", [&] { return icon(); });
     // start / pause / resume share one place: six frames in one column
     {
+        picture = "btn_play";
         Svg s(208, 6 * 48);
         s.def(vgrad("gloss", "#ffffff", "#ffffff", 0.7, 0.0));
         button(s, 0, 0, 208, 48, GREEN, false, "START", "play", 19);
@@ -966,11 +1216,26 @@ int main(int argc, char** argv) {
         button(s, 0, 192, 208, 48, GREEN, false, "RESUME", "play", 19);
         button(s, 0, 240, 208, 48, GREEN, true, "RESUME", "play", 19);
         for (Pic& p : pics)
-            if (std::strcmp(p.name, "btn_play") == 0)
+            if (std::strcmp(p.name, "btn_play") == 0) {
                 p.svg = s;
+                p.text = true;
+            }
+    }
+    if (listText) {
+        for (const Pic& p : pics)
+            if (p.text) std::printf("%s\n", p.name);
+        return 0;
+    }
+    if (collecting) return writePot(potPath) ? 0 : 1;
+    if (!failures.empty()) {
+        // A button's two frames fail alike: each failure once.
+        std::sort(failures.begin(), failures.end());
+        failures.erase(std::unique(failures.begin(), failures.end()), failures.end());
+        for (const std::string& f : failures) std::fprintf(stderr, "artgen: %s\n", f.c_str());
+        return 1;
     }
     for (const Pic& p : pics)
-        if (!write(d, p.name, p.svg))
+        if ((language.empty() || p.text) && !write(d, p.name, p.svg))
             return 1;
     return 0;
 }
