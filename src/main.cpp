@@ -90,9 +90,8 @@ bool isOption(const char* a) {
 // A replay named on the command line: read and checked before any window
 // opens, so a bad file says why at once. -1 when it is good, else 2.
 int checkReplay(const std::string& path) {
-    std::string bytes, why;
-    if (!plat::readFileLimited(path, replayfile::MAX_BYTES, &bytes, &why) ||
-        !replayfile::read(bytes, dataDigest(), nullptr, nullptr, &why)) {
+    std::string why;
+    if (!replayfile::readFile(path, dataDigest(), nullptr, &why)) {
         std::fprintf(stderr, "quadrill: %s: %s\n", path.c_str(), why.c_str());
         return 2;
     }

@@ -1,5 +1,6 @@
 #include "game/GameRecord.h"
 
+#include "platform/Files.h"
 #include "platform/Messages.h"
 
 #include <cerrno>
@@ -301,6 +302,11 @@ bool read(const std::string& bytes, const std::string& expectedData, GameRecord*
     if (out) *out = r;
     if (header) *header = h;
     return true;
+}
+
+bool readFile(const std::string& path, const std::string& expectedData, GameRecord* out, std::string* error) {
+    std::string bytes;
+    return plat::readFileLimited(path, MAX_BYTES, &bytes, error) && read(bytes, expectedData, out, nullptr, error);
 }
 
 }  // namespace replayfile

@@ -87,6 +87,8 @@ std::string write(const GameRecord& record, const std::string& program, const st
 // or "-") made with other game data.
 bool read(const std::string& bytes, const std::string& expectedData, GameRecord* out, Header* header,
           std::string* error);
+// The same from a file (at most MAX_BYTES, only a regular file).
+bool readFile(const std::string& path, const std::string& expectedData, GameRecord* out, std::string* error);
 
 // CRC-32 (the zlib one) of the bytes.
 uint32_t crc32(const unsigned char* data, size_t size);

@@ -171,6 +171,12 @@ public:
     // program, later a pad unplugged): a running game pauses, so any key
     // resumes it. States with nothing to play are left alone.
     void pauseForLostPlayer() override;
+    // A level, a bonus stage, and the count and breaks between them: the
+    // states that run on by themselves (the title, panels, game over wait).
+    static bool runsOnTheClock(int state) {
+        return state == PLAYING || state == LEVEL_SWEEP || state == SWEEP_DONE || state == LEVEL_BREAK ||
+               state == BONUS_INTRO;
+    }
 
     // The system's millisecond tick count, which times the bonus stages.
     virtual uint32_t currentTime();

@@ -510,11 +510,7 @@ void QuadrillCanvas::pauseForLostPlayer() {
     SyncLock s(this);
     // A game being watched is not the player's to pause.
     if (playback) return;
-    // A level, a bonus stage and the count and breaks between them run on
-    // the clock; the title, the panels and game over wait by themselves.
-    int state = gameState;
-    if (state == PLAYING || state == LEVEL_SWEEP || state == SWEEP_DONE || state == LEVEL_BREAK ||
-        state == BONUS_INTRO) {
+    if (runsOnTheClock(gameState)) {
         // Recorded, or its replay would play on where the game stood still.
         recordInput(GameRecord::AWAY, 0, 0, 0, 0);
         togglePause();

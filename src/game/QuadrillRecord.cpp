@@ -175,8 +175,7 @@ void QuadrillCanvas::applyPlaybackInputs() {
         if (in.tick < t) playbackMismatch = true;
         if (in.kind == GameRecord::AWAY) {
             // The same pause the player's going away made, in the same state.
-            if (gameState == PLAYING || gameState == LEVEL_SWEEP || gameState == SWEEP_DONE ||
-                gameState == LEVEL_BREAK || gameState == BONUS_INTRO)
+            if (runsOnTheClock(gameState))
                 togglePause();
             else
                 playbackMismatch = true;
@@ -262,10 +261,9 @@ const char kNoMatch[] = "the replay does not match this version of the game";
 
 bool QuadrillCanvas::watchFile(const std::string& path) {
     SyncLock s(this);
-    std::string bytes, why;
+    std::string why;
     GameRecord record;
-    bool ok = plat::readFileLimited(path, replayfile::MAX_BYTES, &bytes, &why);
-    if (ok) ok = replayfile::read(bytes, replayStore ? replayStore->data() : std::string(), &record, nullptr, &why);
+    bool ok = replayfile::readFile(path, replayStore ? replayStore->data() : std::string(), &record, &why);
     if (!ok) {
         std::fprintf(stderr, "quadrill: %s: %s\n", path.c_str(), why.c_str());
         if (Sprite* l = getSprite(S_REPLAY_LABEL)) l->setVisible(true);
@@ -295,10 +293,9 @@ bool QuadrillCanvas::watchEntry(int row) {
     String name = user->getScoreReplay(row);
     std::string path = replayStore->pathOf(name.text());
     if (path.empty()) return false;
-    std::string bytes, why;
+    std::string why;
     GameRecord record;
-    bool ok = plat::readFileLimited(path, replayfile::MAX_BYTES, &bytes, &why) &&
-              replayfile::read(bytes, replayStore->data(), &record, nullptr, &why);
+    bool ok = replayfile::readFile(path, replayStore->data(), &record, &why);
     // A table written by a copy without replays may have moved the entry
     // away from its file: then the file is not this entry's game.
     if (ok && record.score != user->getScore(row)) {
@@ -316,8 +313,7 @@ void QuadrillCanvas::toggleWatchPause() {
     SyncLock s(this);
     if (!watching) return;
     watchPaused = !watchPaused;
-    bool musicOn = gameState == PLAYING || gameState == LEVEL_SWEEP || gameState == SWEEP_DONE ||
-                   gameState == LEVEL_BREAK || gameState == BONUS_INTRO;
+    bool musicOn = runsOnTheClock(gameState);
     if (watchPaused) setMusic(false);
     else if (musicOn) setMusic(true);
     setWatchText();

@@ -25,37 +25,11 @@ bool exists(const std::string& p) {
 }  // namespace
 
 bool readDataFile(const std::string& path, size_t maxBytes, std::string* text, bool* missing) {
-    *missing = false;
-    text->clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        *missing = errno == ENOENT;
-        return false;
-    }
     struct stat st;
-    // Only a regular file: a fifo or a device would block or never end.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    char buf[4096];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        if (text->size() + size_t(n) > maxBytes) {
-            ok = false;
-            break;
-        }
-        text->append(buf, size_t(n));
-    }
-    ::close(fd);
-    return ok;
+    *missing = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+    // The shared reader opens without blocking: a FIFO here must not hang.
+    if (*missing || !readFileLimited(path, maxBytes, text, nullptr)) return false;
+    return text->size() <= maxBytes;
 }
 
 bool writeDataFileAtomically(const std::string& path, const std::string& text) {

@@ -286,6 +286,17 @@ TEST(DailyStoreFile, ANonFileOrHugeFileIsNotReadAsARecord) {
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(h.record().empty());
     EXPECT_EQ(h.movedAside(), big + ".damaged");
+    // A FIFO is not waited on (a blocking open would hang until a writer came).
+    std::string fifo = dir.path + "/fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    DailyStore q(fifo);
+    alarm(10);
+    testing::internal::CaptureStderr();
+    q.load();
+    testing::internal::GetCapturedStderr();
+    alarm(0);
+    EXPECT_TRUE(q.record().empty());
+    EXPECT_EQ(q.movedAside(), fifo + ".damaged");
 }
 
 }  // namespace
