@@ -603,7 +603,7 @@ int main(int argc, char** argv) {
     // paths is set beside the pixman path of the same instruction set.
     const std::string px = pixmanPath();
     std::vector<CompositePath> mine;
-    if (px == "sse2") mine = {CompositePath::Sse2, CompositePath::Avx2};
+    if (px == "sse2") mine = {CompositePath::Sse2, CompositePath::Ssse3, CompositePath::Avx2};
     else if (px == "C" || px == "general C") mine = {CompositePath::Portable};
     for (bool soft : {false, true})
         for (int opacity : {128, 64}) {

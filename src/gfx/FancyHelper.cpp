@@ -205,6 +205,62 @@ inline V tintScalesHi(const BlendParams& p) { return _mm_set1_epi32(p.greenScale
 #include "gfx/FancyHelperKernel.inc"
 }  // namespace sse2
 
+// ---- SSSE3: four pixels at a time with the byte multiply-add, for the
+// processors that have it but not AVX2
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("ssse3"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("ssse3")
+#endif
+namespace ssse3 {
+using sse2::V;
+using sse2::W;
+using sse2::G;
+using sse2::ALL;
+using sse2::load;
+using sse2::store;
+using sse2::loadPart;
+using sse2::storePart;
+using sse2::set1_32;
+using sse2::set1_16;
+using sse2::and_;
+using sse2::or_;
+using sse2::srli32;
+using sse2::slli32;
+using sse2::slli16;
+using sse2::mulhiu16;
+using sse2::min16;
+using sse2::cmpeq32;
+using sse2::movemask8;
+using sse2::select;
+// As AVX2's: byte pairs (d, s) times (31 - L, L) summed by pmaddubsw.
+inline void blendCore(V s8, V d8, V L, V* lo, V* hi) {
+    const V spread = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const V channels = _mm_set1_epi32(int32_t(0xF8F8F8F8u));
+    s8 = _mm_and_si128(s8, channels);
+    d8 = _mm_and_si128(d8, channels);
+    const V Lb = _mm_shuffle_epi8(L, spread);
+    const V nL = _mm_sub_epi8(_mm_set1_epi8(31), Lb);
+    *lo = _mm_maddubs_epi16(_mm_unpacklo_epi8(d8, s8), _mm_unpacklo_epi8(nL, Lb));
+    *hi = _mm_maddubs_epi16(_mm_unpackhi_epi8(d8, s8), _mm_unpackhi_epi8(nL, Lb));
+}
+inline V packRgb(V lo, V hi) { return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00F8F8F8)); }
+inline V tintScales(const BlendParams& p) {
+    return _mm_set_epi16(0, short(p.redScale), short(p.greenScale), short(p.blueScale), 0, short(p.redScale),
+                         short(p.greenScale), short(p.blueScale));
+}
+inline V tintScalesLo(const BlendParams& p) { return tintScales(p); }
+inline V tintScalesHi(const BlendParams& p) { return tintScales(p); }
+#include "gfx/FancyHelperKernel.inc"
+}  // namespace ssse3
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
 // ---- AVX2: eight pixels at a time, only where the processor has it
 
 #if defined(__clang__)
@@ -279,6 +335,9 @@ bool processorHas(CompositePath p) {
 #ifdef QUADRILL_X86_VECTORS
     case CompositePath::Sse2:
         return true;
+    case CompositePath::Ssse3:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3");
     case CompositePath::Avx2:
         // The init makes the answer right even from a static constructor
         // that runs before the library's own.
@@ -292,6 +351,7 @@ bool processorHas(CompositePath p) {
 
 CompositePath bestPath() {
     if (processorHas(CompositePath::Avx2)) return CompositePath::Avx2;
+    if (processorHas(CompositePath::Ssse3)) return CompositePath::Ssse3;
     if (processorHas(CompositePath::Sse2)) return CompositePath::Sse2;
     return CompositePath::Portable;
 }
@@ -311,6 +371,7 @@ void rowFunctions(CompositePath p, RowsFn* blend, RowsFn* shadow) {
     switch (p) {
 #ifdef QUADRILL_X86_VECTORS
     case CompositePath::Avx2: *blend = avx2::blendRows; *shadow = avx2::shadowRows; return;
+    case CompositePath::Ssse3: *blend = ssse3::blendRows; *shadow = ssse3::shadowRows; return;
     case CompositePath::Sse2: *blend = sse2::blendRows; *shadow = sse2::shadowRows; return;
 #endif
     default: *blend = portable::blendRows; *shadow = portable::shadowRows; return;
@@ -431,6 +492,7 @@ const char* FancyHelper::pathName(CompositePath p) {
     case CompositePath::Portable: return "portable";
     case CompositePath::Sse2: return "sse2";
     case CompositePath::Avx2: return "avx2";
+    case CompositePath::Ssse3: return "ssse3";
     }
     return "?";
 }

@@ -16,9 +16,10 @@ extern int blendTable[32][32][32];
 void ensureBlendTable();
 
 // How composite() does its work. Auto takes the fastest the processor
-// runs (AVX2, else SSE2 on x86-64, else Portable); the others exist so
-// that tests and benchmarks can hold each path against the reference.
-enum class CompositePath { Auto, Reference, Portable, Sse2, Avx2 };
+// runs (AVX2, else SSSE3, else SSE2 on x86-64, else Portable); the others
+// exist so that tests and benchmarks can hold each path against the
+// reference.
+enum class CompositePath { Auto, Reference, Portable, Sse2, Avx2, Ssse3 };
 
 class FancyHelper : public lang::Object {
 public:

@@ -11,7 +11,7 @@ namespace fancy {
 inline std::vector<CompositePath> runnablePaths() {
     std::vector<CompositePath> out;
     for (CompositePath p : {CompositePath::Reference, CompositePath::Portable, CompositePath::Sse2,
-                            CompositePath::Avx2})
+                            CompositePath::Ssse3, CompositePath::Avx2})
         if (FancyHelper::canUse(p)) out.push_back(p);
     return out;
 }

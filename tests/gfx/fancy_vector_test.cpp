@@ -1,5 +1,5 @@
-// Every fast compositor path (portable, SSE2 forced even where AVX2 is
-// there, AVX2) against the table version, pixel for pixel.
+// Every fast compositor path (portable, SSE2 and SSSE3 forced even where
+// AVX2 is there, AVX2) against the table version, pixel for pixel.
 #include "fancy_paths.h"
 #include "gfx/FancyHelper.h"
 
@@ -54,12 +54,13 @@ TEST(FancyVector, ForcingAndReturningToAuto) {
         EXPECT_EQ(FancyHelper::currentPath(), p) << FancyHelper::pathName(p);
     }
     ASSERT_TRUE(FancyHelper::forcePath(CompositePath::Auto));
-    CompositePath best = FancyHelper::canUse(CompositePath::Avx2)   ? CompositePath::Avx2
-                         : FancyHelper::canUse(CompositePath::Sse2) ? CompositePath::Sse2
-                                                                    : CompositePath::Portable;
+    CompositePath best = FancyHelper::canUse(CompositePath::Avx2)    ? CompositePath::Avx2
+                         : FancyHelper::canUse(CompositePath::Ssse3) ? CompositePath::Ssse3
+                         : FancyHelper::canUse(CompositePath::Sse2)  ? CompositePath::Sse2
+                                                                     : CompositePath::Portable;
     EXPECT_EQ(FancyHelper::currentPath(), best);
     // A path the processor lacks is refused and changes nothing.
-    for (CompositePath p : {CompositePath::Sse2, CompositePath::Avx2})
+    for (CompositePath p : {CompositePath::Sse2, CompositePath::Ssse3, CompositePath::Avx2})
         if (!FancyHelper::canUse(p)) {
             EXPECT_FALSE(FancyHelper::forcePath(p));
             EXPECT_EQ(FancyHelper::currentPath(), best);
