@@ -179,9 +179,6 @@ inline V min16(V a, V b) { return _mm_min_epi16(a, b); }
 inline V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
 inline int movemask8(V a) { return _mm_movemask_epi8(a); }
 inline V select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
-// Every pixel's alpha below 8; every pixel's alpha 248 or more.
-inline bool allClear(V S, V top5) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(S, top5), _mm_setzero_si128())) == ALL; }
-inline bool allSolid(V S, V top5) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(S, top5), top5)) == ALL; }
 
 // (31 - L) * d + L * s with no unpacking: blue and red of each pixel sit
 // in the two 16-bit halves of its lane (mask 0x00F800F8), green and alpha
@@ -298,8 +295,6 @@ inline V min16(V a, V b) { return _mm256_min_epi16(a, b); }
 inline V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
 inline int movemask8(V a) { return _mm256_movemask_epi8(a); }
 inline V select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
-inline bool allClear(V S, V top5) { return _mm256_testz_si256(S, top5); }
-inline bool allSolid(V S, V top5) { return _mm256_testc_si256(S, top5); }
 
 // Byte pairs (d, s) times weights (31 - L, L), summed by pmaddubsw; each
 // pixel's level copied into its four bytes by pshufb.
