@@ -34,98 +34,145 @@ struct BlendParams {
 using RowsFn = void (*)(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows,
                         const BlendParams& p);
 
-// ---- portable: blocks of eight pixels in plain C++ that GCC and Clang
-// vectorise at -O2 on any target. Every value is a 32-bit lane, one pixel
-// each, so that the loops are alike for every lane (Clang's SLP
-// vectoriser needs that once it has unrolled them).
+// ---- portable: blocks of pixels in plain C++ that GCC and Clang
+// vectorise at -O2 on any target. The blend works on 16-bit lanes, two
+// per pixel (blue and green in one, red and alpha in the other), so that
+// every multiply is a 16-bit one, which every vector unit has (SSE2 has
+// no 32-bit multiply nor 32-bit unsigned minimum).
 
 namespace portable {
 
-constexpr int B = 8;   // pixels per block: a fixed count, so -O2 vectorises the loops
-
-// A pixel's three five-bit channels in fields ten bits apart (blue at 0,
-// green at 10, red at 20): (31 - L) * d + L * s, at most 961, then fits
-// every field, so one multiply per side blends all three channels.
-constexpr uint32_t FIELDS = 0x1Fu | 0x1Fu << 10 | 0x1Fu << 20;
-constexpr uint32_t ONES = 1u | 1u << 10 | 1u << 20;
-
-inline uint32_t fieldsOf(uint32_t p) { return ((p >> 3) & 0x1Fu) | ((p >> 1) & (0x1Fu << 10)) | ((p << 1) & (0x1Fu << 20)); }
-inline uint32_t pixelOf(uint32_t f) { return ((f << 3) & 0xF8u) | ((f << 1) & 0xF800u) | ((f >> 1) & 0xF80000u); }
-// x / 31 in every field: (x + 1 + (x >> 5)) >> 5 is exactly x / 31 for
-// x up to 961, and x + 1 + (x >> 5) stays below 1024.
-inline uint32_t div31Fields(uint32_t x) { return ((x + ONES + ((x >> 5) & FIELDS)) >> 5) & FIELDS; }
-// The table's ((31 - l) * d + l * s) / 31 per channel, alpha 255.
-inline uint32_t blendFields(uint32_t s, uint32_t d, uint32_t l) {
-    return div31Fields((31u - l) * fieldsOf(d) + l * fieldsOf(s));
-}
+constexpr int B = 8;        // pixels per block: a fixed count, so -O2 vectorises the loops
+constexpr int H = 2 * B;    // 16-bit lanes per block
 
 enum Mode { PLAIN, FADED, TINTED, SHADOW };
 
-// One block of B pixels copied out of the rows: arrays of one struct
-// cannot overlap, so the compiler vectorises without alias checks.
-struct Block {
-    uint32_t S[B], D[B], out[B], L[B];
+// Lane patterns built from 32-bit pixels, so that they hold on either
+// byte order: the tint's scales (blue beside green / red beside alpha in
+// the low bytes, green in the high bytes) and the alpha byte.
+struct Lanes {
+    uint16_t scaleLo[H], scaleHi[H], alpha[H];
+    uint32_t opacity;
+    uint16_t clearMax, solidMin;
 };
 
-// False when the block leaves the destination as it is.
+inline void fillLanes(uint16_t* lanes, uint32_t pixel) {
+    for (int k = 0; k < B; k++) std::memcpy(lanes + 2 * k, &pixel, 4);
+}
+
 template <int MODE>
-__attribute__((always_inline)) inline bool blendBlock(Block& blk, const BlendParams& p) {
-    const uint32_t* S = blk.S;
-    const uint32_t* D = blk.D;
-    uint32_t* out = blk.out;
-    uint32_t* L = blk.L;
-    const uint32_t op = uint32_t(p.alphaScale);
-    for (int k = 0; k < B; k++) {
-        const uint32_t a = S[k] >> 27;
-        const uint32_t l = MODE == PLAIN ? a : (a * op) >> (MODE == SHADOW ? 8 : 7);
-        L[k] = l < 31u ? l : 31u;
+Lanes lanesFor(const BlendParams& p) {
+    Lanes c;
+    fillLanes(c.scaleLo, uint32_t(p.redScale) << 16 | uint32_t(p.blueScale));
+    fillLanes(c.scaleHi, uint32_t(p.greenScale) << 16 | uint32_t(p.greenScale));
+    fillLanes(c.alpha, 0xFF000000u);
+    c.opacity = uint32_t(p.alphaScale);
+    // The levels only grow with alpha: every alpha up to clearMax has
+    // level 0, every alpha from solidMin on level 31 (32: none).
+    const int shift = MODE == SHADOW ? 8 : 7;
+    int clearMax = -1, solidMin = 32;
+    for (int a = 31; a >= 0; a--) {
+        const int l = MODE == PLAIN ? a : (a * p.alphaScale) >> shift;
+        if (l == 0 && clearMax < 0) clearMax = a;
+        if (l >= 31) solidMin = a;
     }
-    uint32_t any = 0, every = 31;
-    for (int k = 0; k < B; k++) {
-        any |= L[k];
-        every &= L[k];
+    c.clearMax = uint16_t(clearMax < 0 ? 0xFFFF : clearMax);
+    c.solidMin = uint16_t(solidMin);
+    return c;
+}
+
+// The OR and the AND of the B pixels' alphas, five bits each, from plain
+// 64-bit words: a block wholly clear or wholly solid is known before any
+// pixel is taken apart. The OR is at least the largest alpha and the AND
+// at most the smallest, so tests on them are safe, only sometimes too shy.
+inline void alphaBounds(const uint32_t* s, uint32_t* orA, uint32_t* andA) {
+    uint64_t w[B / 2];
+    std::memcpy(w, s, sizeof w);
+    uint64_t o = w[0], a = w[0];
+    for (int k = 1; k < B / 2; k++) {
+        o |= w[k];
+        a &= w[k];
     }
-    if (any == 0) return false;
-    if ((MODE == PLAIN || MODE == FADED) && every == 31) {
-        for (int k = 0; k < B; k++) out[k] = S[k];
-        return true;
-    }
+    const uint64_t top = 0xF8000000F8000000u;
+    o &= top;
+    a &= top;
+    *orA = uint32_t(o | o >> 32) >> 27;
+    *andA = uint32_t(a & a >> 32) >> 27;
+}
+
+// The blend of B pixels s over d into out. Everything is copied into
+// local arrays first: out may be d itself, and the loops, reading and
+// writing only locals, vectorise with no run-time overlap checks.
+//
+// In each 16-bit lane the low byte's channel (blue, red) and the high
+// byte's (green, alpha) are kept at eight bits with their low three
+// cleared (8 * c5): v = (31 - L) * d8 + L * s8 is then at most 7688 and
+// the table's ((31 - L) * d5 + L * s5) / 31 is x / 31 for x = v / 8,
+// which (x + 1 + (x >> 5)) >> 5 gives exactly for every x up to 961.
+template <int MODE>
+__attribute__((always_inline)) inline void blendBlock(const uint32_t* s, const uint32_t* d, uint32_t* out,
+                                                      const Lanes& c) {
+    uint32_t S32[B];
+    std::memcpy(S32, s, sizeof S32);
+    // Each pixel's level in both of its lanes: alpha >> 3, or that times
+    // the opacity, >> 7 (>> 8 for the shadow), capped at 31.
+    uint32_t L32[B];
     for (int k = 0; k < B; k++) {
-        const uint32_t l = L[k];
-        uint32_t q = blendFields(MODE == SHADOW ? 0u : S[k], D[k], l);
-        if (MODE == TINTED) {
-            // Each five-bit channel times its scale, >> 7, capped at 31.
-            uint32_t b = ((q & 0x1Fu) * uint32_t(p.blueScale)) >> 7;
-            uint32_t g = (((q >> 10) & 0x1Fu) * uint32_t(p.greenScale)) >> 7;
-            uint32_t r = ((q >> 20) * uint32_t(p.redScale)) >> 7;
-            q = (b < 31u ? b : 31u) | (g < 31u ? g : 31u) << 10 | (r < 31u ? r : 31u) << 20;
+        uint32_t l = S32[k] >> 27;
+        if (MODE != PLAIN) {
+            l = (l * c.opacity) >> (MODE == SHADOW ? 8 : 7);
+            l = l < 31u ? l : 31u;
         }
-        uint32_t r = 0xFF000000u | pixelOf(q);
-        // Level 0 leaves the pixel; level 31 untinted copies the source.
-        if (MODE == PLAIN || MODE == FADED) r = l == 31u ? S[k] : r;
-        out[k] = l == 0u ? D[k] : r;
+        L32[k] = l * 0x10001u;
     }
-    return true;
+    uint16_t L[H], S[H], D[H], R[H];
+    std::memcpy(L, L32, sizeof L);
+    std::memcpy(S, S32, sizeof S);
+    std::memcpy(D, d, sizeof D);
+    for (int j = 0; j < H; j++) {
+        const uint16_t l = L[j], nl = uint16_t(31 - l);
+        const uint16_t sj = MODE == SHADOW ? 0 : S[j], dj = D[j];
+        uint16_t lo = uint16_t(nl * (dj & 0xF8) + l * (sj & 0xF8)) >> 3;
+        uint16_t hi = uint16_t(nl * ((dj >> 8) & 0xF8) + l * ((sj >> 8) & 0xF8)) >> 3;
+        lo = uint16_t(lo + 1 + (lo >> 5)) >> 5;
+        hi = uint16_t(hi + 1 + (hi >> 5)) >> 5;
+        if (MODE == TINTED) {
+            // Each five-bit channel times its scale, >> 7, capped at 31:
+            // (q << 9) * scale >> 16 (the scale is at most 3968).
+            lo = uint16_t((uint32_t(uint16_t(lo << 9)) * c.scaleLo[j]) >> 16);
+            hi = uint16_t((uint32_t(uint16_t(hi << 9)) * c.scaleHi[j]) >> 16);
+            lo = lo < 31 ? lo : 31;
+            hi = hi < 31 ? hi : 31;
+        }
+        uint16_t r = uint16_t(lo << 3 | hi << 11 | c.alpha[j]);
+        // Level 31 untinted copies the source; level 0 leaves the pixel.
+        if (MODE == PLAIN || MODE == FADED) r = l == 31 ? S[j] : r;
+        R[j] = l == 0 ? dj : r;
+    }
+    std::memcpy(out, R, sizeof R);
 }
 
 template <int MODE>
 void rows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows, const BlendParams& p) {
-    Block blk;
+    const Lanes c = lanesFor<MODE>(p);
+    const bool copies = (MODE == PLAIN || MODE == FADED) && c.solidMin < 32;
     for (int r = 0; r < rows; r++, d += dstride, s += sstride) {
         int i = 0;
         for (; i + B <= n; i += B) {
-            std::memcpy(blk.S, s + i, sizeof blk.S);
-            std::memcpy(blk.D, d + i, sizeof blk.D);
-            if (blendBlock<MODE>(blk, p)) std::memcpy(d + i, blk.out, sizeof blk.out);
+            uint32_t orA, andA;
+            alphaBounds(s + i, &orA, &andA);
+            if (orA <= c.clearMax) continue;
+            if (copies && andA >= c.solidMin) std::memcpy(d + i, s + i, B * 4);
+            else blendBlock<MODE>(s + i, d + i, d + i, c);
         }
         if (i < n) {
             // The rest of the row: clear pixels past it change nothing.
             const size_t rest = size_t(n - i) * 4;
-            std::memset(blk.S, 0, sizeof blk.S);
-            std::memset(blk.D, 0, sizeof blk.D);
-            std::memcpy(blk.S, s + i, rest);
-            std::memcpy(blk.D, d + i, rest);
-            if (blendBlock<MODE>(blk, p)) std::memcpy(d + i, blk.out, rest);
+            uint32_t S[B] = {}, D[B] = {}, out[B];
+            std::memcpy(S, s + i, rest);
+            std::memcpy(D, d + i, rest);
+            blendBlock<MODE>(S, D, out, c);
+            std::memcpy(d + i, out, rest);
         }
     }
 }
