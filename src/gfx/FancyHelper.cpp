@@ -47,18 +47,22 @@ constexpr int H = 2 * B;    // 16-bit lanes per block
 
 enum Mode { PLAIN, FADED, TINTED, SHADOW };
 
-// Lane patterns built from 32-bit pixels, so that they hold on either
-// byte order: the tint's scales (blue beside green / red beside alpha in
-// the low bytes, green in the high bytes) and the alpha byte.
+// What a call's blocks need: lane patterns built from 32-bit pixels, so
+// that they hold on either byte order (the tint's scales for the low
+// bytes' channels, blue and red, and for the high bytes', green; the
+// alpha byte), the opacity split for 16-bit products, and the alphas
+// whose levels are 0 (up to clearMax) and 31 (from solidMin; 32: none).
 struct Lanes {
     uint16_t scaleLo[H], scaleHi[H], alpha[H];
-    uint32_t opacity;
-    uint16_t clearMax, solidMin;
+    uint16_t opHigh, opLow;
+    uint32_t clearMax, solidMin;
 };
 
 inline void fillLanes(uint16_t* lanes, uint32_t pixel) {
     for (int k = 0; k < B; k++) std::memcpy(lanes + 2 * k, &pixel, 4);
 }
+
+constexpr int shiftOf(int mode) { return mode == SHADOW ? 8 : 7; }
 
 template <int MODE>
 Lanes lanesFor(const BlendParams& p) {
@@ -66,18 +70,20 @@ Lanes lanesFor(const BlendParams& p) {
     fillLanes(c.scaleLo, uint32_t(p.redScale) << 16 | uint32_t(p.blueScale));
     fillLanes(c.scaleHi, uint32_t(p.greenScale) << 16 | uint32_t(p.greenScale));
     fillLanes(c.alpha, 0xFF000000u);
-    c.opacity = uint32_t(p.alphaScale);
-    // The levels only grow with alpha: every alpha up to clearMax has
-    // level 0, every alpha from solidMin on level 31 (32: none).
-    const int shift = MODE == SHADOW ? 8 : 7;
+    // (A * opacity) >> shift = A * (opacity >> shift) + (A * low bits) >> shift,
+    // each product within 16 bits (A at most 31, the opacity at most 7936).
+    constexpr int shift = shiftOf(MODE);
+    c.opHigh = uint16_t(p.alphaScale >> shift);
+    c.opLow = uint16_t(p.alphaScale & ((1 << shift) - 1));
+    // The levels only grow with alpha.
     int clearMax = -1, solidMin = 32;
     for (int a = 31; a >= 0; a--) {
         const int l = MODE == PLAIN ? a : (a * p.alphaScale) >> shift;
         if (l == 0 && clearMax < 0) clearMax = a;
         if (l >= 31) solidMin = a;
     }
-    c.clearMax = uint16_t(clearMax < 0 ? 0xFFFF : clearMax);
-    c.solidMin = uint16_t(solidMin);
+    c.clearMax = uint32_t(clearMax);   // level 0 at alpha 0 always: at least 0
+    c.solidMin = uint32_t(solidMin);
     return c;
 }
 
@@ -93,9 +99,6 @@ inline void alphaBounds(const uint32_t* s, uint32_t* orA, uint32_t* andA) {
         o |= w[k];
         a &= w[k];
     }
-    const uint64_t top = 0xF8000000F8000000u;
-    o &= top;
-    a &= top;
     *orA = uint32_t(o | o >> 32) >> 27;
     *andA = uint32_t(a & a >> 32) >> 27;
 }
@@ -103,39 +106,36 @@ inline void alphaBounds(const uint32_t* s, uint32_t* orA, uint32_t* andA) {
 // The blend of B pixels s over d into out. Everything is copied into
 // local arrays first: out may be d itself, and the loops, reading and
 // writing only locals, vectorise with no run-time overlap checks.
+// KEEP: some pixel may have level 0 (it keeps d); SOLID: some may have
+// level 31 (it takes s). Without them the selects are left out.
 //
-// In each 16-bit lane the low byte's channel (blue, red) and the high
-// byte's (green, alpha) are kept at eight bits with their low three
-// cleared (8 * c5): v = (31 - L) * d8 + L * s8 is then at most 7688 and
-// the table's ((31 - L) * d5 + L * s5) / 31 is x / 31 for x = v / 8,
-// which (x + 1 + (x >> 5)) >> 5 gives exactly for every x up to 961.
-template <int MODE>
+// In each 16-bit lane the channel in the low byte (blue, red) and the
+// one in the high byte (green, alpha) are blended on their top five bits:
+// x = (31 - L) * d + L * s is at most 961, and (x + 1) * 33 >> 10, within
+// 16 bits, is exactly x / 31 there, the table's division.
+template <int MODE, bool KEEP, bool SOLID>
 __attribute__((always_inline)) inline void blendBlock(const uint32_t* s, const uint32_t* d, uint32_t* out,
                                                       const Lanes& c) {
-    uint32_t S32[B];
+    uint32_t S32[B], A32[B];
     std::memcpy(S32, s, sizeof S32);
-    // Each pixel's level in both of its lanes: alpha >> 3, or that times
-    // the opacity, >> 7 (>> 8 for the shadow), capped at 31.
-    uint32_t L32[B];
-    for (int k = 0; k < B; k++) {
-        uint32_t l = S32[k] >> 27;
-        if (MODE != PLAIN) {
-            l = (l * c.opacity) >> (MODE == SHADOW ? 8 : 7);
-            l = l < 31u ? l : 31u;
-        }
-        L32[k] = l * 0x10001u;
-    }
-    uint16_t L[H], S[H], D[H], R[H];
-    std::memcpy(L, L32, sizeof L);
+    // Each pixel's alpha >> 3 in both of its lanes.
+    for (int k = 0; k < B; k++) A32[k] = (S32[k] >> 27) * 0x10001u;
+    uint16_t A[H], S[H], D[H], R[H];
+    std::memcpy(A, A32, sizeof A);
     std::memcpy(S, S32, sizeof S);
     std::memcpy(D, d, sizeof D);
     for (int j = 0; j < H; j++) {
-        const uint16_t l = L[j], nl = uint16_t(31 - l);
+        uint16_t l = A[j];
+        if (MODE != PLAIN) {
+            l = uint16_t(l * c.opHigh + (uint16_t(l * c.opLow) >> shiftOf(MODE)));
+            l = l < 31 ? l : 31;
+        }
+        const uint16_t nl = uint16_t(31 - l);
         const uint16_t sj = MODE == SHADOW ? 0 : S[j], dj = D[j];
-        uint16_t lo = uint16_t(nl * (dj & 0xF8) + l * (sj & 0xF8)) >> 3;
-        uint16_t hi = uint16_t(nl * ((dj >> 8) & 0xF8) + l * ((sj >> 8) & 0xF8)) >> 3;
-        lo = uint16_t(lo + 1 + (lo >> 5)) >> 5;
-        hi = uint16_t(hi + 1 + (hi >> 5)) >> 5;
+        uint16_t lo = uint16_t(nl * ((dj >> 3) & 31) + l * ((sj >> 3) & 31));
+        uint16_t hi = uint16_t(nl * (dj >> 11) + l * (sj >> 11));
+        lo = uint16_t((lo + 1) * 33) >> 10;
+        hi = uint16_t((hi + 1) * 33) >> 10;
         if (MODE == TINTED) {
             // Each five-bit channel times its scale, >> 7, capped at 31:
             // (q << 9) * scale >> 16 (the scale is at most 3968).
@@ -145,9 +145,9 @@ __attribute__((always_inline)) inline void blendBlock(const uint32_t* s, const u
             hi = hi < 31 ? hi : 31;
         }
         uint16_t r = uint16_t(lo << 3 | hi << 11 | c.alpha[j]);
-        // Level 31 untinted copies the source; level 0 leaves the pixel.
-        if (MODE == PLAIN || MODE == FADED) r = l == 31 ? S[j] : r;
-        R[j] = l == 0 ? dj : r;
+        if (SOLID) r = l == 31 ? S[j] : r;
+        if (KEEP) r = l == 0 ? dj : r;
+        R[j] = r;
     }
     std::memcpy(out, R, sizeof R);
 }
@@ -155,15 +155,23 @@ __attribute__((always_inline)) inline void blendBlock(const uint32_t* s, const u
 template <int MODE>
 void rows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows, const BlendParams& p) {
     const Lanes c = lanesFor<MODE>(p);
-    const bool copies = (MODE == PLAIN || MODE == FADED) && c.solidMin < 32;
+    // Level 31 takes the source as it is only untinted.
+    constexpr bool COPIES = MODE == PLAIN || MODE == FADED;
     for (int r = 0; r < rows; r++, d += dstride, s += sstride) {
         int i = 0;
         for (; i + B <= n; i += B) {
             uint32_t orA, andA;
             alphaBounds(s + i, &orA, &andA);
             if (orA <= c.clearMax) continue;
-            if (copies && andA >= c.solidMin) std::memcpy(d + i, s + i, B * 4);
-            else blendBlock<MODE>(s + i, d + i, d + i, c);
+            const bool solid = COPIES && orA >= c.solidMin;
+            if (solid && andA >= c.solidMin) std::memcpy(d + i, s + i, B * 4);
+            else if (andA > c.clearMax) {
+                if (solid) blendBlock<MODE, false, COPIES>(s + i, d + i, d + i, c);
+                else blendBlock<MODE, false, false>(s + i, d + i, d + i, c);
+            } else {
+                if (solid) blendBlock<MODE, true, COPIES>(s + i, d + i, d + i, c);
+                else blendBlock<MODE, true, false>(s + i, d + i, d + i, c);
+            }
         }
         if (i < n) {
             // The rest of the row: clear pixels past it change nothing.
@@ -171,7 +179,7 @@ void rows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int r
             uint32_t S[B] = {}, D[B] = {}, out[B];
             std::memcpy(S, s + i, rest);
             std::memcpy(D, d + i, rest);
-            blendBlock<MODE>(S, D, out, c);
+            blendBlock<MODE, true, COPIES>(S, D, out, c);
             std::memcpy(d + i, out, rest);
         }
     }
