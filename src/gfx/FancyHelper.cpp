@@ -54,7 +54,7 @@ enum Mode { PLAIN, FADED, TINTED, SHADOW };
 // whose levels are 0 (up to clearMax) and 31 (from solidMin; 32: none).
 struct Lanes {
     uint16_t scaleLo[H], scaleHi[H], alpha[H];
-    uint16_t opHigh, opLow;
+    uint16_t opacity[H];
     uint32_t clearMax, solidMin;
 };
 
@@ -70,11 +70,8 @@ Lanes lanesFor(const BlendParams& p) {
     fillLanes(c.scaleLo, uint32_t(p.redScale) << 16 | uint32_t(p.blueScale));
     fillLanes(c.scaleHi, uint32_t(p.greenScale) << 16 | uint32_t(p.greenScale));
     fillLanes(c.alpha, 0xFF000000u);
-    // (A * opacity) >> shift = A * (opacity >> shift) + (A * low bits) >> shift,
-    // each product within 16 bits (A at most 31, the opacity at most 7936).
+    fillLanes(c.opacity, uint32_t(p.alphaScale) << 16 | uint32_t(p.alphaScale));
     constexpr int shift = shiftOf(MODE);
-    c.opHigh = uint16_t(p.alphaScale >> shift);
-    c.opLow = uint16_t(p.alphaScale & ((1 << shift) - 1));
     // The levels only grow with alpha.
     int clearMax = -1, solidMin = 32;
     for (int a = 31; a >= 0; a--) {
@@ -118,18 +115,34 @@ __attribute__((always_inline)) inline void blendBlock(const uint32_t* s, const u
                                                       const Lanes& c) {
     uint32_t S32[B], A32[B];
     std::memcpy(S32, s, sizeof S32);
-    // Each pixel's alpha >> 3 in both of its lanes.
-    for (int k = 0; k < B; k++) A32[k] = (S32[k] >> 27) * 0x10001u;
-    uint16_t A[H], S[H], D[H], R[H];
-    std::memcpy(A, A32, sizeof A);
+    // Each pixel's alpha >> 3 in both of its lanes. (Clang unrolls this
+    // loop into scalar code unless told to vectorise it.)
+#if defined(__clang__)
+#pragma clang loop unroll(disable) vectorize(enable)
+#endif
+    for (int k = 0; k < B; k++) A32[k] = S32[k] >> 27 | (S32[k] >> 11 & 0x1F0000u);
+    uint16_t L[H], S[H], D[H], R[H];
+    std::memcpy(L, A32, sizeof L);
     std::memcpy(S, S32, sizeof S);
     std::memcpy(D, d, sizeof D);
-    for (int j = 0; j < H; j++) {
-        uint16_t l = A[j];
-        if (MODE != PLAIN) {
-            l = uint16_t(l * c.opHigh + (uint16_t(l * c.opLow) >> shiftOf(MODE)));
-            l = l < 31 ? l : 31;
+    if (MODE != PLAIN) {
+        // The levels: A * opacity >> 7 (>> 8 for the shadow), capped at
+        // 31, as a high multiply: A << 9 (<< 8) and the opacity, at most
+        // 7936, fit 16 bits each.
+#if defined(__clang__)
+#pragma clang loop vectorize(enable)
+#endif
+        for (int j = 0; j < H; j++) {
+            const uint16_t l = uint16_t((uint32_t(uint16_t(L[j] << (16 - shiftOf(MODE)))) * c.opacity[j]) >> 16);
+            L[j] = l < 31 ? l : 31;
         }
+    }
+    // Clang's cost model otherwise keeps this loop scalar.
+#if defined(__clang__)
+#pragma clang loop vectorize(enable)
+#endif
+    for (int j = 0; j < H; j++) {  // the blend loop
+        const uint16_t l = L[j];
         const uint16_t nl = uint16_t(31 - l);
         const uint16_t sj = MODE == SHADOW ? 0 : S[j], dj = D[j];
         uint16_t lo = uint16_t(nl * ((dj >> 3) & 31) + l * ((sj >> 3) & 31));
