@@ -50,8 +50,8 @@ enum Mode { PLAIN, FADED, TINTED, SHADOW };
 // What a call's blocks need: lane patterns built from 32-bit pixels, so
 // that they hold on either byte order (the tint's scales for the low
 // bytes' channels, blue and red, and for the high bytes', green; the
-// alpha byte), the opacity split for 16-bit products, and the alphas
-// whose levels are 0 (up to clearMax) and 31 (from solidMin; 32: none).
+// alpha byte; the opacity), and the alphas whose levels are 0 (up to
+// clearMax) and 31 (from solidMin; 32: none).
 struct Lanes {
     uint16_t scaleLo[H], scaleHi[H], alpha[H];
     uint16_t opacity[H];
