@@ -9,7 +9,7 @@ PACKAGES=(
   libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev g++-aarch64-linux-gnu
   librsvg2-bin sox zip
   xvfb xauth xdotool xclip x11-apps imagemagick weston openbox libdecor-0-plugin-1-cairo
   xfonts-base x11-utils fonts-dejavu-core

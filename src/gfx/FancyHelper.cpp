@@ -34,98 +34,166 @@ struct BlendParams {
 using RowsFn = void (*)(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows,
                         const BlendParams& p);
 
-// ---- portable: blocks of eight pixels in plain C++ that GCC and Clang
-// vectorise at -O2 on any target. Every value is a 32-bit lane, one pixel
-// each, so that the loops are alike for every lane (Clang's SLP
-// vectoriser needs that once it has unrolled them).
+// ---- portable: blocks of pixels in plain C++ that GCC and Clang
+// vectorise at -O2 on any target. The blend works on 16-bit lanes, two
+// per pixel (blue and green in one, red and alpha in the other), so that
+// every multiply is a 16-bit one, which every vector unit has (SSE2 has
+// no 32-bit multiply nor 32-bit unsigned minimum).
 
 namespace portable {
 
-constexpr int B = 8;   // pixels per block: a fixed count, so -O2 vectorises the loops
-
-// A pixel's three five-bit channels in fields ten bits apart (blue at 0,
-// green at 10, red at 20): (31 - L) * d + L * s, at most 961, then fits
-// every field, so one multiply per side blends all three channels.
-constexpr uint32_t FIELDS = 0x1Fu | 0x1Fu << 10 | 0x1Fu << 20;
-constexpr uint32_t ONES = 1u | 1u << 10 | 1u << 20;
-
-inline uint32_t fieldsOf(uint32_t p) { return ((p >> 3) & 0x1Fu) | ((p >> 1) & (0x1Fu << 10)) | ((p << 1) & (0x1Fu << 20)); }
-inline uint32_t pixelOf(uint32_t f) { return ((f << 3) & 0xF8u) | ((f << 1) & 0xF800u) | ((f >> 1) & 0xF80000u); }
-// x / 31 in every field: (x + 1 + (x >> 5)) >> 5 is exactly x / 31 for
-// x up to 961, and x + 1 + (x >> 5) stays below 1024.
-inline uint32_t div31Fields(uint32_t x) { return ((x + ONES + ((x >> 5) & FIELDS)) >> 5) & FIELDS; }
-// The table's ((31 - l) * d + l * s) / 31 per channel, alpha 255.
-inline uint32_t blendFields(uint32_t s, uint32_t d, uint32_t l) {
-    return div31Fields((31u - l) * fieldsOf(d) + l * fieldsOf(s));
-}
+constexpr int B = 8;        // pixels per block: a fixed count, so -O2 vectorises the loops
+constexpr int H = 2 * B;    // 16-bit lanes per block
 
 enum Mode { PLAIN, FADED, TINTED, SHADOW };
 
-// One block of B pixels copied out of the rows: arrays of one struct
-// cannot overlap, so the compiler vectorises without alias checks.
-struct Block {
-    uint32_t S[B], D[B], out[B], L[B];
+// What a call's blocks need: lane patterns built from 32-bit pixels, so
+// that they hold on either byte order (the tint's scales for the low
+// bytes' channels, blue and red, and for the high bytes', green; the
+// alpha byte; the opacity), and the alphas whose levels are 0 (up to
+// clearMax) and 31 (from solidMin; 32: none).
+struct Lanes {
+    uint16_t scaleLo[H], scaleHi[H], alpha[H];
+    uint16_t opacity[H];
+    uint32_t clearMax, solidMin;
 };
 
-// False when the block leaves the destination as it is.
+inline void fillLanes(uint16_t* lanes, uint32_t pixel) {
+    for (int k = 0; k < B; k++) std::memcpy(lanes + 2 * k, &pixel, 4);
+}
+
+constexpr int shiftOf(int mode) { return mode == SHADOW ? 8 : 7; }
+
 template <int MODE>
-__attribute__((always_inline)) inline bool blendBlock(Block& blk, const BlendParams& p) {
-    const uint32_t* S = blk.S;
-    const uint32_t* D = blk.D;
-    uint32_t* out = blk.out;
-    uint32_t* L = blk.L;
-    const uint32_t op = uint32_t(p.alphaScale);
-    for (int k = 0; k < B; k++) {
-        const uint32_t a = S[k] >> 27;
-        const uint32_t l = MODE == PLAIN ? a : (a * op) >> (MODE == SHADOW ? 8 : 7);
-        L[k] = l < 31u ? l : 31u;
+Lanes lanesFor(const BlendParams& p) {
+    Lanes c;
+    fillLanes(c.scaleLo, uint32_t(p.redScale) << 16 | uint32_t(p.blueScale));
+    fillLanes(c.scaleHi, uint32_t(p.greenScale) << 16 | uint32_t(p.greenScale));
+    fillLanes(c.alpha, 0xFF000000u);
+    fillLanes(c.opacity, uint32_t(p.alphaScale) << 16 | uint32_t(p.alphaScale));
+    constexpr int shift = shiftOf(MODE);
+    // The levels only grow with alpha.
+    int clearMax = -1, solidMin = 32;
+    for (int a = 31; a >= 0; a--) {
+        const int l = MODE == PLAIN ? a : (a * p.alphaScale) >> shift;
+        if (l == 0 && clearMax < 0) clearMax = a;
+        if (l >= 31) solidMin = a;
     }
-    uint32_t any = 0, every = 31;
-    for (int k = 0; k < B; k++) {
-        any |= L[k];
-        every &= L[k];
+    c.clearMax = uint32_t(clearMax);   // level 0 at alpha 0 always: at least 0
+    c.solidMin = uint32_t(solidMin);
+    return c;
+}
+
+// The OR and the AND of the B pixels' alphas, five bits each, from plain
+// 64-bit words: a block wholly clear or wholly solid is known before any
+// pixel is taken apart. The OR is at least the largest alpha and the AND
+// at most the smallest, so tests on them are safe, only sometimes too shy.
+inline void alphaBounds(const uint32_t* s, uint32_t* orA, uint32_t* andA) {
+    uint64_t w[B / 2];
+    std::memcpy(w, s, sizeof w);
+    uint64_t o = w[0], a = w[0];
+    for (int k = 1; k < B / 2; k++) {
+        o |= w[k];
+        a &= w[k];
     }
-    if (any == 0) return false;
-    if ((MODE == PLAIN || MODE == FADED) && every == 31) {
-        for (int k = 0; k < B; k++) out[k] = S[k];
-        return true;
-    }
-    for (int k = 0; k < B; k++) {
-        const uint32_t l = L[k];
-        uint32_t q = blendFields(MODE == SHADOW ? 0u : S[k], D[k], l);
-        if (MODE == TINTED) {
-            // Each five-bit channel times its scale, >> 7, capped at 31.
-            uint32_t b = ((q & 0x1Fu) * uint32_t(p.blueScale)) >> 7;
-            uint32_t g = (((q >> 10) & 0x1Fu) * uint32_t(p.greenScale)) >> 7;
-            uint32_t r = ((q >> 20) * uint32_t(p.redScale)) >> 7;
-            q = (b < 31u ? b : 31u) | (g < 31u ? g : 31u) << 10 | (r < 31u ? r : 31u) << 20;
+    *orA = uint32_t(o | o >> 32) >> 27;
+    *andA = uint32_t(a & a >> 32) >> 27;
+}
+
+// The blend of B pixels s over d into out. Everything is copied into
+// local arrays first: out may be d itself, and the loops, reading and
+// writing only locals, vectorise with no run-time overlap checks.
+// KEEP: some pixel may have level 0 (it keeps d); SOLID: some may have
+// level 31 (it takes s). Without them the selects are left out.
+//
+// In each 16-bit lane the channel in the low byte (blue, red) and the
+// one in the high byte (green, alpha) are blended on their top five bits:
+// x = (31 - L) * d + L * s is at most 961, and (x + 1) * 33 >> 10, within
+// 16 bits, is exactly x / 31 there, the table's division.
+template <int MODE, bool KEEP, bool SOLID>
+__attribute__((always_inline)) inline void blendBlock(const uint32_t* s, const uint32_t* d, uint32_t* out,
+                                                      const Lanes& c) {
+    uint32_t S32[B], A32[B];
+    std::memcpy(S32, s, sizeof S32);
+    // Each pixel's alpha >> 3 in both of its lanes. (Clang unrolls this
+    // loop into scalar code unless told to vectorise it.)
+#if defined(__clang__)
+#pragma clang loop unroll(disable) vectorize(enable)
+#endif
+    for (int k = 0; k < B; k++) A32[k] = S32[k] >> 27 | (S32[k] >> 11 & 0x1F0000u);
+    uint16_t L[H], S[H], D[H], R[H];
+    std::memcpy(L, A32, sizeof L);
+    std::memcpy(S, S32, sizeof S);
+    std::memcpy(D, d, sizeof D);
+    if (MODE != PLAIN) {
+        // The levels: A * opacity >> 7 (>> 8 for the shadow), capped at
+        // 31, as a high multiply: A << 9 (<< 8) and the opacity, at most
+        // 7936, fit 16 bits each.
+#if defined(__clang__)
+#pragma clang loop vectorize(enable)
+#endif
+        for (int j = 0; j < H; j++) {
+            const uint16_t l = uint16_t((uint32_t(uint16_t(L[j] << (16 - shiftOf(MODE)))) * c.opacity[j]) >> 16);
+            L[j] = l < 31 ? l : 31;
         }
-        uint32_t r = 0xFF000000u | pixelOf(q);
-        // Level 0 leaves the pixel; level 31 untinted copies the source.
-        if (MODE == PLAIN || MODE == FADED) r = l == 31u ? S[k] : r;
-        out[k] = l == 0u ? D[k] : r;
     }
-    return true;
+    // Clang's cost model otherwise keeps this loop scalar.
+#if defined(__clang__)
+#pragma clang loop vectorize(enable)
+#endif
+    for (int j = 0; j < H; j++) {  // the blend loop
+        const uint16_t l = L[j];
+        const uint16_t nl = uint16_t(31 - l);
+        const uint16_t sj = MODE == SHADOW ? 0 : S[j], dj = D[j];
+        uint16_t lo = uint16_t(nl * ((dj >> 3) & 31) + l * ((sj >> 3) & 31));
+        uint16_t hi = uint16_t(nl * (dj >> 11) + l * (sj >> 11));
+        lo = uint16_t((lo + 1) * 33) >> 10;
+        hi = uint16_t((hi + 1) * 33) >> 10;
+        if (MODE == TINTED) {
+            // Each five-bit channel times its scale, >> 7, capped at 31:
+            // (q << 9) * scale >> 16 (the scale is at most 3968).
+            lo = uint16_t((uint32_t(uint16_t(lo << 9)) * c.scaleLo[j]) >> 16);
+            hi = uint16_t((uint32_t(uint16_t(hi << 9)) * c.scaleHi[j]) >> 16);
+            lo = lo < 31 ? lo : 31;
+            hi = hi < 31 ? hi : 31;
+        }
+        uint16_t r = uint16_t(lo << 3 | hi << 11 | c.alpha[j]);
+        if (SOLID) r = l == 31 ? S[j] : r;
+        if (KEEP) r = l == 0 ? dj : r;
+        R[j] = r;
+    }
+    std::memcpy(out, R, sizeof R);
 }
 
 template <int MODE>
 void rows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n, int rows, const BlendParams& p) {
-    Block blk;
+    const Lanes c = lanesFor<MODE>(p);
+    // Level 31 takes the source as it is only untinted.
+    constexpr bool COPIES = MODE == PLAIN || MODE == FADED;
     for (int r = 0; r < rows; r++, d += dstride, s += sstride) {
         int i = 0;
         for (; i + B <= n; i += B) {
-            std::memcpy(blk.S, s + i, sizeof blk.S);
-            std::memcpy(blk.D, d + i, sizeof blk.D);
-            if (blendBlock<MODE>(blk, p)) std::memcpy(d + i, blk.out, sizeof blk.out);
+            uint32_t orA, andA;
+            alphaBounds(s + i, &orA, &andA);
+            if (orA <= c.clearMax) continue;
+            const bool solid = COPIES && orA >= c.solidMin;
+            if (solid && andA >= c.solidMin) std::memcpy(d + i, s + i, B * 4);
+            else if (andA > c.clearMax) {
+                if (solid) blendBlock<MODE, false, COPIES>(s + i, d + i, d + i, c);
+                else blendBlock<MODE, false, false>(s + i, d + i, d + i, c);
+            } else {
+                if (solid) blendBlock<MODE, true, COPIES>(s + i, d + i, d + i, c);
+                else blendBlock<MODE, true, false>(s + i, d + i, d + i, c);
+            }
         }
         if (i < n) {
             // The rest of the row: clear pixels past it change nothing.
             const size_t rest = size_t(n - i) * 4;
-            std::memset(blk.S, 0, sizeof blk.S);
-            std::memset(blk.D, 0, sizeof blk.D);
-            std::memcpy(blk.S, s + i, rest);
-            std::memcpy(blk.D, d + i, rest);
-            if (blendBlock<MODE>(blk, p)) std::memcpy(d + i, blk.out, rest);
+            uint32_t S[B] = {}, D[B] = {}, out[B];
+            std::memcpy(S, s + i, rest);
+            std::memcpy(D, d + i, rest);
+            blendBlock<MODE, true, COPIES>(S, D, out, c);
+            std::memcpy(d + i, out, rest);
         }
     }
 }

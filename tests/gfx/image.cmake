@@ -30,3 +30,9 @@ find_package(ZLIB REQUIRED)
 quadrill_test(gfx_decode_limits_test LABEL unit
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/decode_limits_test.cpp
   DEPS quadrill_gfx ZLIB::ZLIB)
+
+# Blocks mixing two alpha levels: the per-block skip, copy and select
+# decisions of the fast compositor paths.
+quadrill_test(gfx_fancy_blocks_test LABEL unit
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fancy_blocks_test.cpp
+  DEPS quadrill_gfx TIMEOUT 300)
