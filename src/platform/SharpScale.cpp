@@ -127,6 +127,21 @@ __attribute__((target("avx2"))) int mixRows(const uint32_t* a, const uint32_t* b
     return i;
 }
 
+// The quarter, half and three-quarter weights by averages (see mixRows
+// below); returns how many pixels.
+__attribute__((target("avx2"))) int averageRows(const uint32_t* a, const uint32_t* b, uint32_t w, int n, uint32_t* out) {
+    const __m256i ones = _mm256_set1_epi8(-1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i p = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)), ones);
+        const __m256i q = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), ones);
+        __m256i m = _mm256_avg_epu8(p, q);
+        if (w != 128) m = _mm256_avg_epu8(w == 64 ? p : q, m);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_xor_si256(m, ones));
+    }
+    return i;
+}
+
 // The runs of eight source pixels at a time (see expand below), for runs
 // of up to seven whole pixels: one store of eight a source pixel.
 __attribute__((target("avx2"))) int expand(const uint32_t* r, const uint32_t* edges, const int* pos, int n, uint32_t* o) {
@@ -159,6 +174,7 @@ __attribute__((target("avx2"))) int expand(const uint32_t* r, const uint32_t* ed
 namespace avx2 {
 int mixEdges(const uint32_t*, const uint16_t*, int, int, uint32_t*) { return 0; }
 int mixRows(const uint32_t*, const uint32_t*, uint32_t, int, uint32_t*) { return 0; }
+int averageRows(const uint32_t*, const uint32_t*, uint32_t, int, uint32_t*) { return 0; }
 int expand(const uint32_t*, const uint32_t*, const int*, int, uint32_t*) { return 0; }
 }  // namespace avx2
 #endif
@@ -262,15 +278,32 @@ void scaleRow(const uint32_t* row, const SharpAxis& ax, int i0, int i1, uint32_t
     out[pos[n - 1] - pos[0] + ax.step[size_t(i1)] - 1] = edges[n - 1];
 }
 
-// Two opaque scaled rows mixed, n pixels.
+// Two opaque scaled rows mixed, n pixels. A weight of a quarter, a half or
+// three quarters (the rows of 2.25 and 4.5) is two or one rounded-down
+// averages: floor((floor(x) + c) / 2) = floor((x + c) / 2), so averaging
+// a and b, then a or b with that, gives the floor of the weighted sum
+// exactly. pavgb rounds up; on the complements it rounds down.
 void mixRows(const uint32_t* a, const uint32_t* b, uint32_t w, int n, uint32_t* out) {
-    int i = useAvx2() ? avx2::mixRows(a, b, w, n, out) : 0;
+    int i = 0;
 #if defined(__SSE2__)
-    const __m128i wv = _mm_set1_epi16(short(w * 64));
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         mix4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), wv));
+    if (w == 64 || w == 128 || w == 192) {
+        i = useAvx2() ? avx2::averageRows(a, b, w, n, out) : 0;
+        const __m128i ones = _mm_set1_epi8(-1);
+        for (; i + 4 <= n; i += 4) {
+            const __m128i p = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)), ones);
+            const __m128i q = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), ones);
+            __m128i m = _mm_avg_epu8(p, q);
+            if (w != 128) m = _mm_avg_epu8(w == 64 ? p : q, m);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(m, ones));
+        }
+    } else {
+        i = useAvx2() ? avx2::mixRows(a, b, w, n, out) : 0;
+        const __m128i wv = _mm_set1_epi16(short(w * 64));
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             mix4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), wv));
+    }
 #endif
     for (; i < n; i++) out[i] = sharpMix(a[i], b[i], w);
 }
