@@ -50,6 +50,11 @@ SharpAxis makeSharpAxis(int srcLen, int dstLen) {
         a.whole[size_t(i)] = uint16_t(a.step[size_t(i)] - (a.edge[size_t(i)] ? 1 : 0));
         a.longest = std::max<int>(a.longest, a.whole[size_t(i)]);
     }
+    if (std::all_of(a.edge.begin(), a.edge.end(), [](uint16_t w) { return w % 64 == 0 && w < 256; }))
+        for (uint16_t w : a.edge) {
+            a.halves.push_back(w & 128 ? ~0u : 0u);
+            a.quarters.push_back(w & 64 ? ~0u : 0u);
+        }
     return a;
 }
 
@@ -85,6 +90,17 @@ inline __m128i mix4(__m128i a, __m128i b, __m128i w64) {
     const __m128i thi = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(bhi, ahi), 2), w64);
     return _mm_or_si128(_mm_add_epi16(alo, tlo), _mm_slli_epi16(_mm_add_epi16(ahi, thi), 8));
 }
+
+// Pixels of any alpha mixed by weights of 0, 64, 128 or 192 a pixel, as
+// in mixRows below: averaging a with a or b (the quarter), then a or b
+// with that (the half), in the complements, where pavgb rounds down.
+inline __m128i average4(__m128i a, __m128i b, __m128i halves, __m128i quarters) {
+    const __m128i ones = _mm_set1_epi8(-1);
+    const __m128i na = _mm_xor_si128(a, ones), x = _mm_xor_si128(a, b);
+    const __m128i inner = _mm_avg_epu8(_mm_xor_si128(na, _mm_and_si128(x, quarters)), na);
+    const __m128i outer = _mm_avg_epu8(_mm_xor_si128(na, _mm_and_si128(x, halves)), inner);
+    return _mm_xor_si128(_mm_and_si128(outer, _mm_set1_epi32(0x00FFFFFF)), ones);   // opaque
+}
 #endif
 
 // ---- AVX2: eight pixels at a time where the processor has it; the same
@@ -112,6 +128,24 @@ __attribute__((target("avx2"))) int mixEdges(const uint32_t* r, const uint16_t* 
         __m256i w = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ew + k)));
         w = _mm256_slli_epi32(_mm256_or_si256(w, _mm256_slli_epi32(w, 16)), 6);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(edges + k), _mm256_or_si256(mix8(p, q, w), opaque));
+    }
+    return k;
+}
+
+// The same by averages (average4 above).
+__attribute__((target("avx2"))) int averageEdges(const uint32_t* r, const uint32_t* halves, const uint32_t* quarters,
+                                                 int n, int left, uint32_t* edges) {
+    const __m256i ones = _mm256_set1_epi8(-1), colour = _mm256_set1_epi32(0x00FFFFFF);
+    int k = 0;
+    for (; k + 8 <= n && k + 8 < left; k += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + k));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + k + 1));
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(halves + k));
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quarters + k));
+        const __m256i na = _mm256_xor_si256(a, ones), x = _mm256_xor_si256(a, b);
+        const __m256i inner = _mm256_avg_epu8(_mm256_xor_si256(na, _mm256_and_si256(x, q)), na);
+        const __m256i outer = _mm256_avg_epu8(_mm256_xor_si256(na, _mm256_and_si256(x, h)), inner);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(edges + k), _mm256_xor_si256(_mm256_and_si256(outer, colour), ones));
     }
     return k;
 }
@@ -173,6 +207,7 @@ __attribute__((target("avx2"))) int expand(const uint32_t* r, const uint32_t* ed
 #else
 namespace avx2 {
 int mixEdges(const uint32_t*, const uint16_t*, int, int, uint32_t*) { return 0; }
+int averageEdges(const uint32_t*, const uint32_t*, const uint32_t*, int, int, uint32_t*) { return 0; }
 int mixRows(const uint32_t*, const uint32_t*, uint32_t, int, uint32_t*) { return 0; }
 int averageRows(const uint32_t*, const uint32_t*, uint32_t, int, uint32_t*) { return 0; }
 int expand(const uint32_t*, const uint32_t*, const int*, int, uint32_t*) { return 0; }
@@ -199,74 +234,95 @@ bool useAvx2() {
     return p == int(SharpPath::Avx2);
 }
 
-// Source pixels r[0..n) as their output pixels, source pixel k's from
-// o[pos[k] - pos[0]] on, given edges[k], each one's last output pixel.
-// Every output pixel but a run's last is the run's pixel, and that last
-// one sits just before the next run: so each source pixel takes one
-// store of [the edge before it, itself three times] (SSE2) at its start
-// less one, and `extra` stores of itself four times after that for
-// longer runs, each store's overshoot overwritten by the next pixel's.
-// Reads edges[-1] and writes o[-1]; the last edge pixel goes on its own.
-template <int EXTRA>
-int expand4(const uint32_t* r, const uint32_t* edges, const int* pos, int n, uint32_t* o, int extra = EXTRA) {
-    int k = 0;
+// Source pixel k of r[0..n) as its output pixels from o[pos[k] - pos[0]]
+// on. Every output pixel but a run's last is the run's pixel, and that
+// last one (its edge pixel, or the pixel itself when it has none) sits
+// just before the next run: so each source pixel takes one store of [the
+// edge pixel before it, itself three times] (SSE2) at its start less one,
+// and `extra` stores of itself four times after that for longer runs,
+// each store's overshoot overwritten by the next pixel's. The edge pixels
+// are made four at a time by edge(k) as they go, kept in a register.
+// Writes o[-1]; stops before r[limit] would be read. Returns how many
+// source pixels; *before is the last one's edge pixel.
 #if defined(__SSE2__)
+template <int EXTRA, class Edge>
+int build4(const uint32_t* r, const int* pos, int n, int limit, uint32_t* o, int extra, Edge edge, uint32_t* before) {
     if (EXTRA >= 0) extra = EXTRA;
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-    const int p0 = pos[0];
+    // Pixel addresses from positions without a pointer before o.
+    const uintptr_t base = reinterpret_cast<uintptr_t>(o) - (uintptr_t(unsigned(pos[0])) + 1) * 4;
     auto put = [&](int at, __m128i v, __m128i w) {
-        uint32_t* d = o + (pos[at] - p0) - 1;
+        auto* d = reinterpret_cast<uint32_t*>(base + uintptr_t(unsigned(pos[at])) * 4);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
         for (int j = 0; j < extra; j++) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 + 4 * j), w);
     };
-    for (; k + 4 <= n; k += 4) {
+    __m128i last = _mm_setzero_si128();
+    int k = 0;
+    for (; k + 4 <= n && k + 4 < limit; k += 4) {
+        const __m128i e = edge(k);
         const __m128i w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k)), opaque);
-        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edges + k - 1));
-        const __m128i lo = _mm_unpacklo_epi32(e, w), hi = _mm_unpackhi_epi32(e, w);
+        // The edge pixels of k - 1 .. k + 2.
+        const __m128i eb = _mm_or_si128(_mm_slli_si128(e, 4), _mm_srli_si128(last, 12));
+        last = e;
+        const __m128i lo = _mm_unpacklo_epi32(eb, w), hi = _mm_unpackhi_epi32(eb, w);
         put(k, _mm_shuffle_epi32(lo, _MM_SHUFFLE(1, 1, 1, 0)), _mm_shuffle_epi32(w, 0x00));
         put(k + 1, _mm_shuffle_epi32(lo, _MM_SHUFFLE(3, 3, 3, 2)), _mm_shuffle_epi32(w, 0x55));
         put(k + 2, _mm_shuffle_epi32(hi, _MM_SHUFFLE(1, 1, 1, 0)), _mm_shuffle_epi32(w, 0xAA));
         put(k + 3, _mm_shuffle_epi32(hi, _MM_SHUFFLE(3, 3, 3, 2)), _mm_shuffle_epi32(w, 0xFF));
     }
-#else
-    (void)r, (void)edges, (void)pos, (void)n, (void)o, (void)extra;
-#endif
+    *before = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(last, 12)));
     return k;
 }
 
+template <class Edge>
+int build4(const uint32_t* r, const int* pos, int n, int limit, uint32_t* o, int longest, Edge edge, uint32_t* before) {
+    if (longest <= 3) return build4<0>(r, pos, n, limit, o, 0, edge, before);
+    if (longest <= 7) return build4<1>(r, pos, n, limit, o, 1, edge, before);
+    return build4<-1>(r, pos, n, limit, o, longest / 4, edge, before);
+}
+#endif
+
 // Source pixels [i0, i1] of one row across, into out (their first output
-// pixel at out[0]; out[-1] and edges[-1] exist, room for 12 + 4 * longest
-// pixels past the last). The edge pixels are mixed first, then the runs
-// are stored.
+// pixel at out[0]; out[-1] exists, and room for 12 + 4 * longest pixels
+// past the last). With AVX2 the edge pixels go to edges[0..n) first.
 void scaleRow(const uint32_t* row, const SharpAxis& ax, int i0, int i1, uint32_t* edges, uint32_t* out) {
-    const int n = i1 - i0 + 1, S = ax.srcLen;
+    const int n = i1 - i0 + 1, left = ax.srcLen - i0, longest = ax.longest;
     const uint32_t* r = row + i0;
     const uint16_t* ew = ax.edge.data() + i0;
-    const bool wide = useAvx2();
-    int k = wide ? avx2::mixEdges(r, ew, n, S - i0, edges) : 0;
-#if defined(__SSE2__)
-    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-    // r[k + 4] is read: it must lie in the row.
-    for (; k + 4 <= n && i0 + k + 4 < S; k += 4) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k));
-        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k + 1));
-        __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ew + k));
-        w = _mm_slli_epi16(_mm_unpacklo_epi16(w, w), 6);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(edges + k), _mm_or_si128(mix4(p, q, w), opaque));
-    }
-#endif
-    for (; k < n; k++) edges[k] = ew[k] ? sharpMix(r[k], r[k + 1], ew[k]) : (r[k] | 0xFF000000u);
-
     const int* pos = ax.start.data() + i0;
-    const int longest = ax.longest;
-    if (wide && longest <= 7) k = avx2::expand(r, edges, pos, n, out);
-    else if (longest <= 3) k = expand4<0>(r, edges, pos, n, out);
-    else if (longest <= 7) k = expand4<1>(r, edges, pos, n, out);
-    else k = expand4<-1>(r, edges, pos, n, out, longest / 4);
-    // The rest one by one: the edge before, then the run by stores of four.
+    const bool averages = !ax.halves.empty();
+    const uint32_t* halves = averages ? ax.halves.data() + i0 : nullptr;
+    const uint32_t* quarters = averages ? ax.quarters.data() + i0 : nullptr;
+    auto edgeAt = [&](int k) { return ew[k] ? sharpMix(r[k], r[k + 1], ew[k]) : (r[k] | 0xFF000000u); };
+    int k = 0;
+    uint32_t before = 0;
+    if (useAvx2() && longest <= 7) {
+        k = averages ? avx2::averageEdges(r, halves, quarters, n, left, edges) : avx2::mixEdges(r, ew, n, left, edges);
+        for (; k < n; k++) edges[k] = edgeAt(k);
+        k = avx2::expand(r, edges, pos, n, out);
+        if (k) before = edges[k - 1];
+    } else {
+#if defined(__SSE2__)
+        // r[k + 4] is read: it must lie in the row.
+        auto load = [&](const uint32_t* p, int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)); };
+        if (averages) {
+            auto edge = [&](int j) { return average4(load(r, j), load(r, j + 1), load(halves, j), load(quarters, j)); };
+            k = build4(r, pos, n, left, out, longest, edge, &before);
+        } else {
+            const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+            auto edge = [&](int j) {
+                __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ew + j));
+                w = _mm_slli_epi16(_mm_unpacklo_epi16(w, w), 6);
+                return _mm_or_si128(mix4(load(r, j), load(r, j + 1), w), opaque);
+            };
+            k = build4(r, pos, n, left, out, longest, edge, &before);
+        }
+#endif
+    }
+    // The rest one by one: the edge pixel before, then the run by stores of four.
     for (; k < n; k++) {
         uint32_t* d = out + (pos[k] - pos[0]);
-        d[-1] = edges[k - 1];
+        d[-1] = before;
         const uint32_t p = r[k] | 0xFF000000u;
 #if defined(__SSE2__)
         const __m128i v = _mm_set1_epi32(int(p));
@@ -274,8 +330,9 @@ void scaleRow(const uint32_t* row, const SharpAxis& ax, int i0, int i1, uint32_t
 #else
         for (int j = 0; j < longest; j++) d[j] = p;
 #endif
+        before = edgeAt(k);
     }
-    out[pos[n - 1] - pos[0] + ax.step[size_t(i1)] - 1] = edges[n - 1];
+    out[pos[n - 1] - pos[0] + ax.step[size_t(i1)] - 1] = before;
 }
 
 // Two opaque scaled rows mixed, n pixels. A weight of a quarter, a half or

@@ -24,6 +24,10 @@ struct SharpAxis {
     std::vector<uint16_t> edge;
     std::vector<uint16_t> step;   // all its output pixels: whole ones and the edge
     int longest = 0;   // the most whole pixels of one source pixel
+    // When every edge weight is a multiple of 64 (2.25, 4.5...), by source
+    // pixel all ones where its edge weight holds 128 (halves) and 64
+    // (quarters): the edges then mix by averages. Empty otherwise.
+    std::vector<uint32_t> halves, quarters;
 };
 
 // srcLen <= dstLen (enlarging only).
