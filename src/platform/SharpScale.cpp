@@ -165,14 +165,17 @@ __attribute__((target("avx2"))) int mixRows(const uint32_t* a, const uint32_t* b
 // below); returns how many pixels.
 __attribute__((target("avx2"))) int averageRows(const uint32_t* a, const uint32_t* b, uint32_t w, int n, uint32_t* out) {
     const __m256i ones = _mm256_set1_epi8(-1);
+#define LOAD(p, j) _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>((p) + (j))), ones)
+#define PUT(j, v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (j)), _mm256_xor_si256(v, ones))
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i p = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)), ones);
-        const __m256i q = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), ones);
-        __m256i m = _mm256_avg_epu8(p, q);
-        if (w != 128) m = _mm256_avg_epu8(w == 64 ? p : q, m);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_xor_si256(m, ones));
+    if (w == 128) {
+        for (; i + 8 <= n; i += 8) PUT(i, _mm256_avg_epu8(LOAD(a, i), LOAD(b, i)));
+    } else {
+        const uint32_t* c = w == 64 ? a : b;
+        for (; i + 8 <= n; i += 8) PUT(i, _mm256_avg_epu8(LOAD(c, i), _mm256_avg_epu8(LOAD(a, i), LOAD(b, i))));
     }
+#undef LOAD
+#undef PUT
     return i;
 }
 
@@ -246,7 +249,8 @@ bool useAvx2() {
 // source pixels; *before is the last one's edge pixel.
 #if defined(__SSE2__)
 template <int EXTRA, class Edge>
-int build4(const uint32_t* r, const int* pos, int n, int limit, uint32_t* o, int extra, Edge edge, uint32_t* before) {
+int build4(const uint32_t* r, const int* pos, int k, int n, int limit, uint32_t* o, int extra, Edge edge, __m128i last,
+           uint32_t* before) {
     if (EXTRA >= 0) extra = EXTRA;
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
     // Pixel addresses from positions without a pointer before o.
@@ -256,8 +260,6 @@ int build4(const uint32_t* r, const int* pos, int n, int limit, uint32_t* o, int
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
         for (int j = 0; j < extra; j++) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 + 4 * j), w);
     };
-    __m128i last = _mm_setzero_si128();
-    int k = 0;
     for (; k + 4 <= n && k + 4 < limit; k += 4) {
         const __m128i e = edge(k);
         const __m128i w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k)), opaque);
@@ -275,12 +277,58 @@ int build4(const uint32_t* r, const int* pos, int n, int limit, uint32_t* o, int
 }
 
 template <class Edge>
-int build4(const uint32_t* r, const int* pos, int n, int limit, uint32_t* o, int longest, Edge edge, uint32_t* before) {
-    if (longest <= 3) return build4<0>(r, pos, n, limit, o, 0, edge, before);
-    if (longest <= 7) return build4<1>(r, pos, n, limit, o, 1, edge, before);
-    return build4<-1>(r, pos, n, limit, o, longest / 4, edge, before);
+int build4(const uint32_t* r, const int* pos, int k, int n, int limit, uint32_t* o, int longest, Edge edge, __m128i last,
+           uint32_t* before) {
+    if (longest <= 3) return build4<0>(r, pos, k, n, limit, o, 0, edge, last, before);
+    if (longest <= 7) return build4<1>(r, pos, k, n, limit, o, 1, edge, last, before);
+    return build4<-1>(r, pos, k, n, limit, o, longest / 4, edge, last, before);
+}
+
+// At 2.25 (1080p full screen) four source pixels a b c d, from one whose
+// index is a multiple of four, are nine output pixels a a A b B c C d d
+// (A, B, C their edge pixels; d has none). Sixteen of them are nine
+// stores that do not overlap, built by shuffles. Stops before r[limit]
+// would be read; returns how many source pixels, *last the edge pixels
+// of the last four.
+template <class Edge>
+int build9(const uint32_t* r, int n, int limit, uint32_t* o, Edge edge, __m128i* last) {
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    auto ps = [](__m128i v) { return _mm_castsi128_ps(v); };
+    auto put = [&](int at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(o + at), v); };
+    int k = 0;
+    for (; k + 16 <= n && k + 16 < limit; k += 16, o += 36) {
+        // [a A b B] and [c C d d] of each four.
+        __m128i e = edge(k);
+        __m128i w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k)), opaque);
+        const __m128i lo0 = _mm_unpacklo_epi32(w, e), hi0 = _mm_unpackhi_epi32(w, e);
+        e = edge(k + 4);
+        w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k + 4)), opaque);
+        const __m128i lo1 = _mm_unpacklo_epi32(w, e), hi1 = _mm_unpackhi_epi32(w, e);
+        e = edge(k + 8);
+        w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k + 8)), opaque);
+        const __m128i lo2 = _mm_unpacklo_epi32(w, e), hi2 = _mm_unpackhi_epi32(w, e);
+        e = edge(k + 12);
+        w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k + 12)), opaque);
+        const __m128i lo3 = _mm_unpacklo_epi32(w, e), hi3 = _mm_unpackhi_epi32(w, e);
+        *last = e;
+        put(0, _mm_shuffle_epi32(lo0, _MM_SHUFFLE(2, 1, 0, 0)));
+        put(4, _mm_or_si128(_mm_srli_si128(lo0, 12), _mm_slli_si128(hi0, 4)));
+        const __m128 t = _mm_shuffle_ps(ps(hi0), ps(lo1), _MM_SHUFFLE(0, 0, 2, 2));
+        put(8, _mm_castps_si128(_mm_shuffle_ps(t, ps(lo1), _MM_SHUFFLE(1, 0, 2, 0))));
+        put(12, _mm_castps_si128(_mm_shuffle_ps(ps(lo1), ps(hi1), _MM_SHUFFLE(1, 0, 3, 2))));
+        put(16, _mm_castps_si128(_mm_shuffle_ps(ps(hi1), ps(lo2), _MM_SHUFFLE(0, 0, 2, 2))));
+        put(20, _mm_or_si128(_mm_srli_si128(lo2, 4), _mm_slli_si128(hi2, 12)));
+        const __m128 x = _mm_shuffle_ps(ps(hi2), ps(lo3), _MM_SHUFFLE(0, 0, 2, 2));
+        put(24, _mm_castps_si128(_mm_shuffle_ps(ps(hi2), x, _MM_SHUFFLE(2, 1, 2, 1))));
+        put(28, lo3);
+        put(32, _mm_shuffle_epi32(hi3, _MM_SHUFFLE(2, 2, 1, 0)));
+    }
+    return k;
 }
 #endif
+
+// 2.25: the pattern build9 knows (four source pixels to nine).
+bool ninths(const SharpAxis& a) { return a.srcLen > 0 && a.srcLen * 9 == a.dstLen * 4; }
 
 // Source pixels [i0, i1] of one row across, into out (their first output
 // pixel at out[0]; out[-1] exists, and room for 12 + 4 * longest pixels
@@ -296,7 +344,7 @@ void scaleRow(const uint32_t* row, const SharpAxis& ax, int i0, int i1, uint32_t
     auto edgeAt = [&](int k) { return ew[k] ? sharpMix(r[k], r[k + 1], ew[k]) : (r[k] | 0xFF000000u); };
     int k = 0;
     uint32_t before = 0;
-    if (useAvx2() && longest <= 7) {
+    if (useAvx2() && longest <= 7 && !ninths(ax)) {
         k = averages ? avx2::averageEdges(r, halves, quarters, n, left, edges) : avx2::mixEdges(r, ew, n, left, edges);
         for (; k < n; k++) edges[k] = edgeAt(k);
         k = avx2::expand(r, edges, pos, n, out);
@@ -305,9 +353,11 @@ void scaleRow(const uint32_t* row, const SharpAxis& ax, int i0, int i1, uint32_t
 #if defined(__SSE2__)
         // r[k + 4] is read: it must lie in the row.
         auto load = [&](const uint32_t* p, int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)); };
+        __m128i last = _mm_setzero_si128();
         if (averages) {
             auto edge = [&](int j) { return average4(load(r, j), load(r, j + 1), load(halves, j), load(quarters, j)); };
-            k = build4(r, pos, n, left, out, longest, edge, &before);
+            if (ninths(ax)) k = build9(r, n, left, out, edge, &last);
+            k = build4(r, pos, k, n, left, out, longest, edge, last, &before);
         } else {
             const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
             auto edge = [&](int j) {
@@ -315,7 +365,7 @@ void scaleRow(const uint32_t* row, const SharpAxis& ax, int i0, int i1, uint32_t
                 w = _mm_slli_epi16(_mm_unpacklo_epi16(w, w), 6);
                 return _mm_or_si128(mix4(load(r, j), load(r, j + 1), w), opaque);
             };
-            k = build4(r, pos, n, left, out, longest, edge, &before);
+            k = build4(r, pos, 0, n, left, out, longest, edge, last, &before);
         }
 #endif
     }
@@ -346,12 +396,16 @@ void mixRows(const uint32_t* a, const uint32_t* b, uint32_t w, int n, uint32_t* 
     if (w == 64 || w == 128 || w == 192) {
         i = useAvx2() ? avx2::averageRows(a, b, w, n, out) : 0;
         const __m128i ones = _mm_set1_epi8(-1);
-        for (; i + 4 <= n; i += 4) {
-            const __m128i p = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)), ones);
-            const __m128i q = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), ones);
-            __m128i m = _mm_avg_epu8(p, q);
-            if (w != 128) m = _mm_avg_epu8(w == 64 ? p : q, m);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(m, ones));
+        auto load = [&](const uint32_t* p, int j) {
+            return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)), ones);
+        };
+        auto put = [&](int j, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_xor_si128(v, ones)); };
+        if (w == 128) {
+            for (; i + 4 <= n; i += 4) put(i, _mm_avg_epu8(load(a, i), load(b, i)));
+        } else {
+            // A quarter of b is a averaged with the half, three quarters b.
+            const uint32_t* c = w == 64 ? a : b;
+            for (; i + 4 <= n; i += 4) put(i, _mm_avg_epu8(load(c, i), _mm_avg_epu8(load(a, i), load(b, i))));
         }
     } else {
         i = useAvx2() ? avx2::mixRows(a, b, w, n, out) : 0;
@@ -383,7 +437,8 @@ void sharpScale(const uint32_t* src, const SharpAxis& ax, const SharpAxis& ay, i
     const int n = x1 - x0;
     // Rows are scaled by whole source pixels: those of x0 through x1 - 1,
     // from the first one's first output pixel.
-    const int i0 = ax.from[size_t(x0)], i1 = ax.from[size_t(x1) - 1];
+    // At 2.25 from the start of a four (build9).
+    const int i0 = ax.from[size_t(x0)] & (ninths(ax) ? ~3 : ~0), i1 = ax.from[size_t(x1) - 1];
     const int skip = x0 - ax.start[size_t(i0)];
     // A row's pixels, one before them and room for the stores' overshoot.
     const size_t span = size_t(ax.start[size_t(i1)] - ax.start[size_t(i0)] + ax.step[size_t(i1)]);
