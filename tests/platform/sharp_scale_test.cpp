@@ -155,4 +155,27 @@ TEST(SharpScale, RunsAndEdgesAgreeWithThePixelMap) {
         }
 }
 
+// Edges mix by averages exactly where every edge weight is a quarter, a
+// half or three quarters (or none): 2.25, 4.5 and whole factors, not 1.5625
+// or 53/17; the masks carry each source pixel's weight.
+TEST(SharpScale, AveragingMasksOnlyWhereEveryWeightIsAQuarter) {
+    const struct {
+        int s, d;
+        bool averages;
+    } cases[] = {{64, 144, true}, {48, 108, true}, {64, 288, true}, {64, 128, true}, {640, 1440, true},
+                 {64, 100, false}, {17, 53, false}, {3, 40, false}};
+    for (const auto& c : cases) {
+        const SharpAxis a = makeSharpAxis(c.s, c.d);
+        ASSERT_EQ(a.halves.size(), c.averages ? size_t(c.s) : 0u) << c.s << "->" << c.d;
+        ASSERT_EQ(a.quarters.size(), a.halves.size());
+        for (size_t i = 0; i < a.halves.size(); i++) {
+            EXPECT_EQ(a.halves[i] ? 128 : 0, a.edge[i] & 128) << c.s << "->" << c.d << " source " << i;
+            EXPECT_EQ(a.quarters[i] ? 64 : 0, a.edge[i] & 64) << c.s << "->" << c.d << " source " << i;
+            EXPECT_EQ(a.edge[i] % 64, 0);
+            EXPECT_TRUE(a.halves[i] == 0 || a.halves[i] == ~0u);
+            EXPECT_TRUE(a.quarters[i] == 0 || a.quarters[i] == ~0u);
+        }
+    }
+}
+
 }  // namespace
