@@ -421,6 +421,26 @@ void mixRows(const uint32_t* a, const uint32_t* b, uint32_t w, int n, uint32_t* 
 
 }  // namespace
 
+void opaqueRow(const uint32_t* src, int n, uint32_t* dst) {
+    // AVX2 measured no faster here.
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    auto copy = [&](int j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j)), opaque));
+    };
+    // Eight pixels a round: at four, the loop's own count and branch keep
+    // it a quarter slower than memcpy.
+    for (; i + 8 <= n; i += 8) {
+        copy(i);
+        copy(i + 4);
+    }
+    for (; i + 4 <= n; i += 4) copy(i);
+#endif
+    for (; i < n; i++) dst[i] = src[i] | 0xFF000000u;
+}
+
 bool setSharpPath(SharpPath p) {
     if (p == SharpPath::Avx2 && !processorHasAvx2()) return false;
     chosen.store(int(p), std::memory_order_relaxed);

@@ -52,6 +52,10 @@ inline uint32_t sharpMix(uint32_t p, uint32_t q, uint32_t w) {
 void sharpScale(const uint32_t* src, const SharpAxis& ax, const SharpAxis& ay, int x0, int x1, int y0, int y1,
                 uint32_t* dst, int dstPitch);
 
+// n pixels copied, opaque whatever their top byte: the whole factors' row
+// at 1x, at memcpy speed.
+void opaqueRow(const uint32_t* src, int n, uint32_t* dst);
+
 // The vector code the scaler runs: chosen by the processor (Auto), or for
 // tests the x86-64 baseline (SSE2; plain code elsewhere) or AVX2. False
 // when the processor lacks it. The pixels are the same on every path.

@@ -155,6 +155,26 @@ TEST(SharpScale, RunsAndEdgesAgreeWithThePixelMap) {
         }
 }
 
+// The 1x row: every pixel copied with its top byte set, at every length
+// (the rounds of sixteen, eight and four and the single pixels after
+// them) and offset, on every path, and nothing written past it.
+TEST(SharpScale, OpaqueRowCopiesEveryPixelOpaque) {
+    Paths paths;
+    const auto src = noise(80, 3);
+    for (SharpPath path : paths.list) {
+        setSharpPath(path);
+        for (int start : {0, 1, 3})
+            for (int n = 0; n <= 70; n++) {
+                std::vector<uint32_t> out(size_t(n) + 8, SENTINEL);
+                opaqueRow(src.data() + start, n, out.data() + 1);
+                int wrong = out[0] != SENTINEL;
+                for (int i = 0; i < n; i++) wrong += out[size_t(i) + 1] != (src[size_t(start + i)] | 0xFF000000u);
+                for (size_t i = size_t(n) + 1; i < out.size(); i++) wrong += out[i] != SENTINEL;
+                EXPECT_EQ(wrong, 0) << nameOf(path) << " length " << n << " from " << start;
+            }
+    }
+}
+
 // Edges mix by averages exactly where every edge weight is a quarter, a
 // half or three quarters (or none): 2.25, 4.5 and whole factors, not 1.5625
 // or 53/17; the masks carry each source pixel's weight.
