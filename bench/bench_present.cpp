@@ -8,6 +8,7 @@
 #include "gfx/FancyHelper.h"
 #include "lang/Geometry.h"
 #include "platform/Gdi.h"
+#include "platform/SharpScale.h"
 #include "platform/Window.h"
 
 #include <benchmark/benchmark.h>
@@ -85,9 +86,14 @@ void BM_RenderFrame(benchmark::State& state) {
     s.pump();
 }
 
-// Presenting the whole frame into a view of w x h.
-void BM_PresentFrame(benchmark::State& state, int vw, int vh) {
+// Presenting the whole frame into a view of w x h, on the scaler's path
+// chosen by the processor or on the one asked for.
+void BM_PresentFrame(benchmark::State& state, int vw, int vh, plat::SharpPath path) {
     Scene& s = scene();
+    if (!plat::setSharpPath(path)) {
+        state.SkipWithError("the processor lacks this path");
+        return;
+    }
     plat::setViewSize(s.window, vw, vh);
     s.pump();
     s.render();
@@ -99,6 +105,7 @@ void BM_PresentFrame(benchmark::State& state, int vw, int vh) {
         plat::presentWindows();
     }
     plat::releaseDC(s.window, dc);
+    plat::setSharpPath(plat::SharpPath::Auto);
     // A label, not a counter: a counter on only some benchmarks stops the
     // CSV output (scripts/bench.sh reads it).
     char scale[32];
@@ -141,8 +148,16 @@ int main(int argc, char** argv) {
     const int sizes[][2] = {{640, 480}, {1280, 960}, {1920, 1080}, {1920, 1440}, {3840, 2160}};
     for (const auto& v : sizes) {
         std::string fig = "present " + std::to_string(v[0]) + "x" + std::to_string(v[1]) + tag;
-        reg(fig + "|ours", BM_PresentFrame, v[0], v[1]);
+        reg(fig + "|ours", BM_PresentFrame, v[0], v[1], plat::SharpPath::Auto);
         reg(fig + "|memcpy", BM_Memcpy, v[0], v[1]);
+    }
+    // The same frames on the x86-64 baseline (SSE2), which every processor has.
+    const struct { int w, h; const char* factor; } baseline[] = {
+        {640, 480, "1x"}, {1920, 1080, "2.25x"}, {3840, 2160, "4.5x"}};
+    for (const auto& v : baseline) {
+        std::string fig = "present " + std::to_string(v.w) + "x" + std::to_string(v.h) + " (" + v.factor + ", sse2)" + tag;
+        reg(fig + "|ours", BM_PresentFrame, v.w, v.h, plat::SharpPath::Baseline);
+        reg(fig + "|memcpy", BM_Memcpy, v.w, v.h);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

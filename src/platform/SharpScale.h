@@ -24,6 +24,10 @@ struct SharpAxis {
     std::vector<uint16_t> edge;
     std::vector<uint16_t> step;   // all its output pixels: whole ones and the edge
     int longest = 0;   // the most whole pixels of one source pixel
+    // When every edge weight is a multiple of 64 (2.25, 4.5...), by source
+    // pixel all ones where its edge weight holds 128 (halves) and 64
+    // (quarters): the edges then mix by averages. Empty otherwise.
+    std::vector<uint32_t> halves, quarters;
 };
 
 // srcLen <= dstLen (enlarging only).
@@ -47,6 +51,10 @@ inline uint32_t sharpMix(uint32_t p, uint32_t q, uint32_t w) {
 // across first, then blended down; the result is opaque.
 void sharpScale(const uint32_t* src, const SharpAxis& ax, const SharpAxis& ay, int x0, int x1, int y0, int y1,
                 uint32_t* dst, int dstPitch);
+
+// n pixels copied, opaque whatever their top byte: the whole factors' row
+// at 1x, at memcpy speed.
+void opaqueRow(const uint32_t* src, int n, uint32_t* dst);
 
 // The vector code the scaler runs: chosen by the processor (Auto), or for
 // tests the x86-64 baseline (SSE2; plain code elsewhere) or AVX2. False

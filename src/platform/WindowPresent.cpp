@@ -113,14 +113,13 @@ void drawWithRenderer(Window* t) {
 // One framebuffer row of w pixels, each k times across, opaque whatever
 // the drawing left in the top byte: at memory speed, four pixels a store.
 void widenRow(const uint32_t* src, int w, int k, uint32_t* d) {
+    if (k == 1) return opaqueRow(src, w, d);
     int x = 0;
 #if defined(__SSE2__)
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
     auto load = [&](int i) { return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), opaque); };
     auto put = [](uint32_t* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); };
-    if (k == 1) {
-        for (; x + 4 <= w; x += 4) put(d + x, load(x));
-    } else if (k == 2) {
+    if (k == 2) {
         for (; x + 4 <= w; x += 4) {
             const __m128i p = load(x);
             put(d + 2 * x, _mm_unpacklo_epi32(p, p));

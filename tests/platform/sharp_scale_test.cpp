@@ -155,4 +155,47 @@ TEST(SharpScale, RunsAndEdgesAgreeWithThePixelMap) {
         }
 }
 
+// The 1x row: every pixel copied with its top byte set, at every length
+// (the rounds of sixteen, eight and four and the single pixels after
+// them) and offset, on every path, and nothing written past it.
+TEST(SharpScale, OpaqueRowCopiesEveryPixelOpaque) {
+    Paths paths;
+    const auto src = noise(80, 3);
+    for (SharpPath path : paths.list) {
+        setSharpPath(path);
+        for (int start : {0, 1, 3})
+            for (int n = 0; n <= 70; n++) {
+                std::vector<uint32_t> out(size_t(n) + 8, SENTINEL);
+                opaqueRow(src.data() + start, n, out.data() + 1);
+                int wrong = out[0] != SENTINEL;
+                for (int i = 0; i < n; i++) wrong += out[size_t(i) + 1] != (src[size_t(start + i)] | 0xFF000000u);
+                for (size_t i = size_t(n) + 1; i < out.size(); i++) wrong += out[i] != SENTINEL;
+                EXPECT_EQ(wrong, 0) << nameOf(path) << " length " << n << " from " << start;
+            }
+    }
+}
+
+// Edges mix by averages exactly where every edge weight is a quarter, a
+// half or three quarters (or none): 2.25, 4.5 and whole factors, not 1.5625
+// or 53/17; the masks carry each source pixel's weight.
+TEST(SharpScale, AveragingMasksOnlyWhereEveryWeightIsAQuarter) {
+    const struct {
+        int s, d;
+        bool averages;
+    } cases[] = {{64, 144, true}, {48, 108, true}, {64, 288, true}, {64, 128, true}, {640, 1440, true},
+                 {64, 100, false}, {17, 53, false}, {3, 40, false}};
+    for (const auto& c : cases) {
+        const SharpAxis a = makeSharpAxis(c.s, c.d);
+        ASSERT_EQ(a.halves.size(), c.averages ? size_t(c.s) : 0u) << c.s << "->" << c.d;
+        ASSERT_EQ(a.quarters.size(), a.halves.size());
+        for (size_t i = 0; i < a.halves.size(); i++) {
+            EXPECT_EQ(a.halves[i] ? 128 : 0, a.edge[i] & 128) << c.s << "->" << c.d << " source " << i;
+            EXPECT_EQ(a.quarters[i] ? 64 : 0, a.edge[i] & 64) << c.s << "->" << c.d << " source " << i;
+            EXPECT_EQ(a.edge[i] % 64, 0);
+            EXPECT_TRUE(a.halves[i] == 0 || a.halves[i] == ~0u);
+            EXPECT_TRUE(a.quarters[i] == 0 || a.quarters[i] == ~0u);
+        }
+    }
+}
+
 }  // namespace

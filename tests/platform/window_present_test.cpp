@@ -216,7 +216,7 @@ TEST_F(WindowPresent, OtherShapesGetBlackBarsAndASharpPicture) {
 // Only the changed rectangles go to the texture; the picture must come out
 // as if everything had been presented anew, at whole and other factors.
 TEST_F(WindowPresent, DirtyRectanglesLeaveNoSeams) {
-    for (auto size : {std::pair<int, int>{128, 96}, std::pair<int, int>{96, 72}, std::pair<int, int>{150, 90},
+    for (auto size : {std::pair<int, int>{64, 48}, std::pair<int, int>{128, 96}, std::pair<int, int>{96, 72}, std::pair<int, int>{150, 90},
                       std::pair<int, int>{144, 108}, std::pair<int, int>{288, 216}, std::pair<int, int>{100, 75},
                       std::pair<int, int>{192, 144}}) {
         view(size.first, size.second);
