@@ -32,14 +32,21 @@ Rectangle childRect(Sprite* panel, Sprite* child) {
                      child->getHeight());
 }
 
-Event* pointerEvent(int id, int x, int y, Event* cause) {
+// A pointer event at (x, y) that a key made, handled as the mouse's own.
+void sendPointer(QuadrillCanvas* c, void (QuadrillCanvas::*handle)(Event*), int id, int x, int y, Event* cause) {
     Event* e = new Event(nullptr, nullptr, id);
     e->x = x;
     e->y = y;
     // The key that made it, so that it is not taken for the pointer moving.
     e->key = cause->key;
     e->when = cause->when;
-    return e;
+    (c->*handle)(e);
+    e->release();
+}
+
+void clickAt(QuadrillCanvas* c, int x, int y, Event* cause) {
+    sendPointer(c, &QuadrillCanvas::handleMouseDown, MOUSE_DOWN, x, y, cause);
+    sendPointer(c, &QuadrillCanvas::handleMouseUp, MOUSE_UP, x, y, cause);
 }
 
 }  // namespace
@@ -280,12 +287,7 @@ void QuadrillCanvas::closePanelByKey(Event* e) {
         syncKeyMarks();
     }
     if (click) {
-        Event* down = pointerEvent(MOUSE_DOWN, clickX, clickY, e);
-        handleMouseDown(down);
-        down->release();
-        Event* up = pointerEvent(MOUSE_UP, clickX, clickY, e);
-        handleMouseUp(up);
-        up->release();
+        clickAt(this, clickX, clickY, e);
     }
     SyncLock s(this);
     syncKeyMarks();
@@ -390,25 +392,14 @@ void QuadrillCanvas::handleNavigation(Event* e) {
     // Outside the monitor, as the mouse's events are handled: a click may
     // open a dialog, a browser or close the program.
     if (click) {
-        Event* down = pointerEvent(MOUSE_DOWN, clickX, clickY, e);
-        handleMouseDown(down);
-        down->release();
-        Event* up = pointerEvent(MOUSE_UP, clickX, clickY, e);
-        handleMouseUp(up);
-        up->release();
+        clickAt(this, clickX, clickY, e);
     } else if (drag && dragBy != 0) {
         // Grab the knob in its middle, drag it, let go: the panel moves and
         // clamps it as for the mouse, and stores the volume when it closes.
         Cursor* shape = getCursor();
-        Event* down = pointerEvent(MOUSE_DOWN, clickX, clickY, e);
-        handleMouseDown(down);
-        down->release();
-        Event* move = pointerEvent(MOUSE_DRAG, clickX + dragBy, clickY, e);
-        handleMouseMove(move);
-        move->release();
-        Event* up = pointerEvent(MOUSE_UP, clickX + dragBy, clickY, e);
-        handleMouseUp(up);
-        up->release();
+        sendPointer(this, &QuadrillCanvas::handleMouseDown, MOUSE_DOWN, clickX, clickY, e);
+        sendPointer(this, &QuadrillCanvas::handleMouseMove, MOUSE_DRAG, clickX + dragBy, clickY, e);
+        sendPointer(this, &QuadrillCanvas::handleMouseUp, MOUSE_UP, clickX + dragBy, clickY, e);
         // The pointer itself did not move: it keeps its shape.
         setCursorIfChanged(shape);
     }

@@ -217,7 +217,6 @@ void shadowRows(uint32_t* d, int dstride, const uint32_t* s, int sstride, int n,
 namespace sse2 {
 using V = __m128i;
 constexpr int W = 4;
-constexpr int G = 1;   // vectors tested together
 constexpr int ALL = 0xFFFF;
 inline V load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
 inline void store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
@@ -282,7 +281,6 @@ inline V tintScalesHi(const BlendParams& p) { return _mm_set1_epi32(p.greenScale
 namespace ssse3 {
 using sse2::V;
 using sse2::W;
-using sse2::G;
 using sse2::ALL;
 using sse2::load;
 using sse2::store;
@@ -337,7 +335,6 @@ inline V tintScalesHi(const BlendParams& p) { return tintScales(p); }
 namespace avx2 {
 using V = __m256i;
 constexpr int W = 8;
-constexpr int G = 1;
 constexpr int ALL = -1;
 inline V load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
 inline void store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }

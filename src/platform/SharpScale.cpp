@@ -298,19 +298,18 @@ int build9(const uint32_t* r, int n, int limit, uint32_t* o, Edge edge, __m128i*
     int k = 0;
     for (; k + 16 <= n && k + 16 < limit; k += 16, o += 36) {
         // [a A b B] and [c C d d] of each four.
-        __m128i e = edge(k);
-        __m128i w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k)), opaque);
-        const __m128i lo0 = _mm_unpacklo_epi32(w, e), hi0 = _mm_unpackhi_epi32(w, e);
-        e = edge(k + 4);
-        w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k + 4)), opaque);
-        const __m128i lo1 = _mm_unpacklo_epi32(w, e), hi1 = _mm_unpackhi_epi32(w, e);
-        e = edge(k + 8);
-        w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k + 8)), opaque);
-        const __m128i lo2 = _mm_unpacklo_epi32(w, e), hi2 = _mm_unpackhi_epi32(w, e);
-        e = edge(k + 12);
-        w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k + 12)), opaque);
-        const __m128i lo3 = _mm_unpacklo_epi32(w, e), hi3 = _mm_unpackhi_epi32(w, e);
-        *last = e;
+        __m128i lo0, hi0, lo1, hi1, lo2, hi2, lo3, hi3;
+        auto four = [&](int j, __m128i* lo, __m128i* hi) {
+            const __m128i e = edge(k + j);
+            const __m128i w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k + j)), opaque);
+            *lo = _mm_unpacklo_epi32(w, e);
+            *hi = _mm_unpackhi_epi32(w, e);
+            return e;
+        };
+        four(0, &lo0, &hi0);
+        four(4, &lo1, &hi1);
+        four(8, &lo2, &hi2);
+        *last = four(12, &lo3, &hi3);
         put(0, _mm_shuffle_epi32(lo0, _MM_SHUFFLE(2, 1, 0, 0)));
         put(4, _mm_or_si128(_mm_srli_si128(lo0, 12), _mm_slli_si128(hi0, 4)));
         const __m128 t = _mm_shuffle_ps(ps(hi0), ps(lo1), _MM_SHUFFLE(0, 0, 2, 2));

@@ -28,10 +28,9 @@ RECORD="$XDG_DATA_HOME/Marbelton/Quadrill/daily.txt"
 CLIP_PID=""
 trap '[ -n "$CLIP_PID" ] && kill "$CLIP_PID" 2>/dev/null; xs_cleanup; rm -rf "$WORK"' EXIT
 
-FAILED=0
-pass() { echo "PASS: $*" | tee -a "$ART/steps.txt"; }
-fail() { echo "FAIL: $*" | tee -a "$ART/steps.txt"; FAILED=1; }
-die() { fail "$*"; [ -f "$ART/program.log" ] && sed 's/^/  program: /' "$ART/program.log" | tail -20; exit 1; }
+STEPS="$ART/steps.txt"
+LOGS=("$ART/program.log")
+. "$(dirname "$0")/steps.sh"
 
 for tool in Xvfb xdotool xclip /usr/bin/import /usr/bin/convert /usr/bin/compare; do
     command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup.sh installs it)"

@@ -31,10 +31,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-FAILED=0
-pass() { echo "PASS: $*" | tee -a "$ART/steps.txt"; }
-fail() { echo "FAIL: $*" | tee -a "$ART/steps.txt"; FAILED=1; }
-die() { fail "$*"; [ -f "$ART/program.log" ] && sed 's/^/  program: /' "$ART/program.log" | tail -20; exit 1; }
+STEPS="$ART/steps.txt"
+LOGS=("$ART/program.log")
+. "$(dirname "$0")/steps.sh"
 
 # ---- a display of our own (Xvfb picks a free number)
 xs_start_xvfb "$WORK" 1024x768x24 || die "Xvfb did not start"

@@ -28,10 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-FAILED=0
-pass() { echo "PASS: $*" | tee -a "$ART/marks-steps.txt"; }
-fail() { echo "FAIL: $*" | tee -a "$ART/marks-steps.txt"; FAILED=1; }
-die() { fail "$*"; [ -f "$WORK/program.log" ] && sed 's/^/  program: /' "$WORK/program.log" | tail -20; exit 1; }
+STEPS="$ART/marks-steps.txt"
+LOGS=("$WORK/program.log")
+. "$(dirname "$0")/steps.sh"
 
 key() { timeout -k 1 10 xdotool key --delay 80 "$@"; }
 root_shot() { timeout -k 2 10 "$IMPORT" -window root "$ART/marks-$1.png"; }

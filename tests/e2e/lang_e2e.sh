@@ -27,9 +27,9 @@ export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
 unset LANGUAGE LC_ALL LC_MESSAGES LANG
 cleanup() { xs_cleanup; rm -rf "$WORK"; }
 trap cleanup EXIT
-FAILED=0
-pass() { echo "PASS: $*" | tee -a "$ART/lang-steps.txt"; }
-fail() { echo "FAIL: $*" | tee -a "$ART/lang-steps.txt"; FAILED=1; }
+STEPS="$ART/lang-steps.txt"
+LOGS=()
+. "$(dirname "$0")/steps.sh"
 
 click() {
     timeout -k 1 5 xdotool mousemove --window "$XS_WID" "$1" "$2"

@@ -30,10 +30,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-FAILED=0
-pass() { echo "PASS: $*" | tee -a "$ART/steps.txt"; }
-fail() { echo "FAIL: $*" | tee -a "$ART/steps.txt"; FAILED=1; }
-die() { fail "$*"; [ -f "$ART/program.log" ] && sed 's/^/  program: /' "$ART/program.log" | tail -20; exit 1; }
+STEPS="$ART/steps.txt"
+LOGS=("$ART/program.log")
+. "$(dirname "$0")/steps.sh"
 
 pad() { echo "$*" >&4; sleep 0.15; }
 press() { local b; for b in "$@"; do pad press "$b"; sleep 0.1; done; }

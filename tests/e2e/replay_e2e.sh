@@ -29,10 +29,9 @@ cleanup() {
 trap cleanup EXIT
 export SDL_AUDIODRIVER=dummy
 
-FAILED=0
-pass() { echo "PASS: $*" | tee -a "$ART/steps.txt"; }
-fail() { echo "FAIL: $*" | tee -a "$ART/steps.txt"; FAILED=1; }
-die() { fail "$*"; exit 1; }
+STEPS="$ART/steps.txt"
+LOGS=()
+. "$(dirname "$0")/steps.sh"
 
 xs_start_xvfb "$WORK" || die "no Xvfb"
 

@@ -24,10 +24,9 @@ SETTINGS="$XDG_CONFIG_HOME/Marbelton/Quadrill"
 mkdir -p "$XDG_CONFIG_HOME/Marbelton"
 cleanup() { xs_cleanup; rm -rf "$WORK"; }
 trap cleanup EXIT
-FAILED=0
-pass() { echo "PASS: $*" | tee -a "$ART/reset-steps.txt"; }
-fail() { echo "FAIL: $*" | tee -a "$ART/reset-steps.txt"; FAILED=1; }
-check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
+STEPS="$ART/reset-steps.txt"
+LOGS=()
+. "$(dirname "$0")/steps.sh"
 
 click() {
     timeout -k 1 5 xdotool mousemove --window "$XS_WID" "$1" "$2"

@@ -33,11 +33,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-FAILED=0
-pass() { echo "PASS: $*" | tee -a "$ART/screens-steps.txt"; }
-fail() { echo "FAIL: $*" | tee -a "$ART/screens-steps.txt"; FAILED=1; }
-check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
-die() { fail "$*"; [ -f "$WORK/program.log" ] && sed 's/^/  program: /' "$WORK/program.log" | tail -20; exit 1; }
+STEPS="$ART/screens-steps.txt"
+LOGS=("$WORK/program.log")
+. "$(dirname "$0")/steps.sh"
 
 # A server of our own (Xvfb picks a free display), from the shared helper.
 start_x() { xs_start_xvfb "$WORK" "$1"; }

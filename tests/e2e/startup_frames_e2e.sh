@@ -30,9 +30,9 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-FAILED=0
-pass() { echo "PASS: $*" | tee -a "$ART/startup-steps.txt"; }
-fail() { echo "FAIL: $*" | tee -a "$ART/startup-steps.txt"; FAILED=1; }
+STEPS="$ART/startup-steps.txt"
+LOGS=()
+. "$(dirname "$0")/steps.sh"
 
 # No window manager: a 640x480 window lands at (192, 144) on 1024x768.
 xs_start_xvfb "$WORK" 1024x768x24 -br || { fail "Xvfb did not start"; exit 1; }

@@ -33,9 +33,9 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-FAILED=0
-pass() { echo "PASS: $*" | tee -a "$ART/decorations-steps.txt"; }
-fail() { echo "FAIL: $*" | tee -a "$ART/decorations-steps.txt"; FAILED=1; }
+STEPS="$ART/decorations-steps.txt"
+LOGS=()
+. "$(dirname "$0")/steps.sh"
 die() {
     fail "$*"
     for f in "$WORK"/program-*.log "$WORK/weston.log"; do [ -f "$f" ] && sed 's/^/  log: /' "$f" | tail -15; done

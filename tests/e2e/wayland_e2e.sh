@@ -36,10 +36,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-FAILED=0
-pass() { echo "PASS: $*" | tee -a "$ART/wayland-steps.txt"; }
-fail() { echo "FAIL: $*" | tee -a "$ART/wayland-steps.txt"; FAILED=1; }
-check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
+STEPS="$ART/wayland-steps.txt"
+LOGS=()
+. "$(dirname "$0")/steps.sh"
 die() {
     fail "$*"
     for f in "$WORK/program.log" "$WORK/weston.log"; do [ -f "$f" ] && sed 's/^/  log: /' "$f" | tail -15; done

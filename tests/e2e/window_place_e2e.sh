@@ -28,10 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-FAILED=0
-pass() { echo "PASS: $*" | tee -a "$ART/place-steps.txt"; }
-fail() { echo "FAIL: $*" | tee -a "$ART/place-steps.txt"; FAILED=1; }
-check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
+STEPS="$ART/place-steps.txt"
+LOGS=()
+. "$(dirname "$0")/steps.sh"
 
 geometry() {   # "WxH at X,Y" of the game's window (its client area)
     local X Y WIDTH HEIGHT
